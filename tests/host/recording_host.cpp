@@ -1,0 +1,474 @@
+// The recording host: the host calls that the plug-ins use, implemented
+// from how Pd behaves, recording every send in order.
+#include "recording_host.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#ifndef QUIRNEL_NO_SANITIZER_HOOKS
+// From the sanitizers' runtime, which the tests always link.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void *, size_t), void (*free_hook)(const volatile void *));
+#endif
+
+namespace {
+
+struct Method {
+    t_symbol *selector;
+    t_method fn;
+    std::vector<t_atomtype> args;
+};
+
+}  // namespace
+
+struct _class {
+    t_symbol *name;
+    t_newmethod creator;
+    std::vector<t_atomtype> creator_args;
+    size_t size;
+    t_method bang;
+    t_method floatm;
+    std::vector<Method> methods;
+};
+
+struct _outlet {
+    t_object *owner;
+    int index;
+};
+
+namespace rhost {
+namespace {
+
+struct Host {
+    std::map<std::string, Setup> provided;
+    std::map<std::string, t_class *> classes;   // loaded in this "process"
+    std::vector<Event> events;
+    std::vector<std::string> outlet_names;
+    // outlet index and owner names, per created object
+    std::map<const t_object *, std::vector<std::string>> names_of;
+    std::map<const t_object *, int> outlet_count;
+};
+
+// Counts the allocations made by plug-in code: on while a method or a
+// creator runs, off again inside every host call it makes.
+bool counting = false;
+size_t plugin_news = 0;
+
+struct Counting {
+    bool saved;
+    explicit Counting(bool on) : saved(counting) { counting = on; }
+    ~Counting() { counting = saved; }
+};
+
+void on_malloc(const volatile void *, size_t) {
+    if (counting)
+        ++plugin_news;
+}
+void on_free(const volatile void *) {}
+
+#ifndef QUIRNEL_NO_SANITIZER_HOOKS
+const int hooks_installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
+#else
+const int hooks_installed = 0;
+#endif
+
+Host &host() {
+    static Host *h = new Host;   // never destroyed: objects may outlive tests
+    return *h;
+}
+
+std::string format_float(t_float f) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(f));
+    return buf;
+}
+
+std::string outlet_name(const t_outlet *o) {
+    auto &names = host().names_of[o->owner];
+    if (o->index < static_cast<int>(names.size()))
+        return names[o->index];
+    return "out" + std::to_string(o->index);
+}
+
+bool recording = true;
+
+void record(Kind kind, int outlet, std::vector<t_float> values, std::string text) {
+    if (!recording)
+        return;
+    host().events.push_back(Event{kind, outlet, std::move(values), std::move(text)});
+}
+
+void console(Kind kind, const char *prefix, const char *fmt, va_list ap) {
+    char buf[1000];   // Pd's own line buffer is MAXPDSTRING long
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    record(kind, -1, {}, std::string(prefix) + buf);
+}
+
+void error_line(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    console(Kind::Error, "error: ", fmt, ap);
+    va_end(ap);
+}
+
+// Gathers the typed arguments of a method as Pd's dispatch does; false
+// where an atom has the wrong type (Pd's "Bad arguments").
+bool gather_floats(const std::vector<t_atomtype> &types, int argc, const t_atom *argv,
+                   t_floatarg out[2]) {
+    int n = 0;
+    for (t_atomtype t : types) {
+        if (t != A_FLOAT && t != A_DEFFLOAT)
+            continue;
+        if (n >= 2)
+            return false;
+        if (n < argc) {
+            if (argv[n].a_type != A_FLOAT)
+                return false;
+            out[n] = argv[n].a_w.w_float;
+        } else if (t == A_FLOAT) {
+            return false;
+        } else {
+            out[n] = 0;
+        }
+        ++n;
+    }
+    return true;
+}
+
+int count_floats(const std::vector<t_atomtype> &types) {
+    int n = 0;
+    for (t_atomtype t : types)
+        n += (t == A_FLOAT || t == A_DEFFLOAT);
+    return n;
+}
+
+bool is_gimme(const std::vector<t_atomtype> &types) {
+    return types.size() == 1 && types[0] == A_GIMME;
+}
+
+std::vector<t_atomtype> read_types(t_atomtype first, va_list ap) {
+    std::vector<t_atomtype> types;
+    for (t_atomtype t = first; t != A_NULL; t = static_cast<t_atomtype>(va_arg(ap, int)))
+        types.push_back(t);
+    return types;
+}
+
+}  // namespace
+
+size_t plugin_allocations() { return plugin_news + static_cast<size_t>(hooks_installed == 0); }
+
+void provide(const std::string &name, Setup setup) { host().provided[name] = setup; }
+
+void restart() {
+    host().classes.clear();
+    host().events.clear();
+    host().outlet_names.clear();
+}
+
+void name_outlets(const std::vector<std::string> &names) { host().outlet_names = names; }
+
+t_object *create(const std::string &name, const std::vector<t_atom> &args) {
+    Host &h = host();
+    if (!h.classes.count(name)) {
+        auto it = h.provided.find(name);
+        if (it != h.provided.end())
+            it->second();
+    }
+    auto c = h.classes.find(name);
+    if (c == h.classes.end()) {
+        error_line("%s ... couldn't create", name.c_str());
+        return nullptr;
+    }
+    t_class *cls = c->second;
+    t_symbol *s = gensym(name.c_str());
+    int argc = static_cast<int>(args.size());
+    t_atom *argv = const_cast<t_atom *>(args.data());
+    void *x = nullptr;
+    Counting plugin(true);
+    if (is_gimme(cls->creator_args)) {
+        using Gimme = void *(*)(t_symbol *, int, t_atom *);
+        x = reinterpret_cast<Gimme>(cls->creator)(s, argc, argv);
+    } else {
+        t_floatarg f[2] = {0, 0};
+        if (!gather_floats(cls->creator_args, argc, argv, f)) {
+            Counting hostside(false);
+            error_line("bad arguments for message '%s' to object 'objectmaker'", s->s_name);
+            error_line("%s ... couldn't create", name.c_str());
+            return nullptr;
+        }
+        switch (count_floats(cls->creator_args)) {
+        case 0: x = reinterpret_cast<void *(*)()>(cls->creator)(); break;
+        case 1: x = reinterpret_cast<void *(*)(t_floatarg)>(cls->creator)(f[0]); break;
+        default:
+            x = reinterpret_cast<void *(*)(t_floatarg, t_floatarg)>(cls->creator)(f[0], f[1]);
+        }
+    }
+    Counting hostside(false);
+    if (!x)
+        error_line("%s ... couldn't create", name.c_str());
+    return static_cast<t_object *>(x);
+}
+
+t_object *create(const std::string &text) {
+    std::vector<t_atom> a = atoms(text);
+    if (a.empty() || a[0].a_type != A_SYMBOL)
+        return nullptr;
+    std::string name = a[0].a_w.w_symbol->s_name;
+    a.erase(a.begin());
+    return create(name, a);
+}
+
+void send(t_object *obj, t_symbol *s, int argc, t_atom *argv) {
+    t_class *c = *reinterpret_cast<t_class **>(obj);
+    void *x = obj;
+    if (s == gensym("list")) {
+        if (argc == 0)
+            s = gensym("bang");
+        else if (argc == 1 && argv[0].a_type == A_FLOAT)
+            s = gensym("float");
+    }
+    if (s == gensym("bang") && c->bang) {
+        Counting plugin(true);
+        reinterpret_cast<void (*)(void *)>(c->bang)(x);
+        return;
+    }
+    if (s == gensym("float") && c->floatm) {
+        if (argc > 0 && argv[0].a_type != A_FLOAT) {
+            error_line("bad arguments for message '%s' to object '%s'", s->s_name, c->name->s_name);
+            return;
+        }
+        t_floatarg f = argc > 0 ? argv[0].a_w.w_float : 0;
+        Counting plugin(true);
+        reinterpret_cast<void (*)(void *, t_floatarg)>(c->floatm)(x, f);
+        return;
+    }
+    for (const Method &m : c->methods) {
+        if (m.selector != s)
+            continue;
+        if (is_gimme(m.args)) {
+            Counting plugin(true);
+            reinterpret_cast<void (*)(void *, t_symbol *, int, t_atom *)>(m.fn)(x, s, argc, argv);
+            return;
+        }
+        t_floatarg f[2] = {0, 0};
+        if (!gather_floats(m.args, argc, argv, f)) {
+            error_line("bad arguments for message '%s' to object '%s'", s->s_name, c->name->s_name);
+            return;
+        }
+        Counting plugin(true);
+        switch (count_floats(m.args)) {
+        case 0: reinterpret_cast<void (*)(void *)>(m.fn)(x); break;
+        case 1: reinterpret_cast<void (*)(void *, t_floatarg)>(m.fn)(x, f[0]); break;
+        default: reinterpret_cast<void (*)(void *, t_floatarg, t_floatarg)>(m.fn)(x, f[0], f[1]);
+        }
+        return;
+    }
+    error_line("%s: no method for '%s'", c->name->s_name, s->s_name);
+}
+
+void send(t_object *x, const std::string &text) {
+    std::vector<t_atom> a = atoms(text);
+    if (a.empty())
+        return;
+    if (a[0].a_type == A_FLOAT) {
+        send(x, gensym(a.size() == 1 ? "float" : "list"), static_cast<int>(a.size()), a.data());
+        return;
+    }
+    t_symbol *sel = a[0].a_w.w_symbol;
+    send(x, sel, static_cast<int>(a.size() - 1), a.data() + 1);
+}
+
+std::vector<t_atom> atoms(const std::string &text) {
+    std::vector<t_atom> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (i >= text.size())
+            break;
+        size_t j = text.find(' ', i);
+        if (j == std::string::npos)
+            j = text.size();
+        std::string tok = text.substr(i, j - i);
+        i = j;
+        t_atom a;
+        char *end = nullptr;
+        double d = std::strtod(tok.c_str(), &end);
+        if (tok == "inf") {
+            SETFLOAT(&a, inf());
+        } else if (tok == "-inf") {
+            SETFLOAT(&a, -inf());
+        } else if (tok == "nan") {
+            SETFLOAT(&a, nan());
+        } else if (end && *end == '\0' && !std::isnan(d) && !std::isinf(d) &&
+                   tok.find_first_of("xXpP") == std::string::npos) {
+            SETFLOAT(&a, static_cast<t_float>(d));   // as Pd reads a number
+        } else if (end && *end == '\0' && std::isinf(d) &&
+                   tok.find_first_not_of("0123456789.eE+-") == std::string::npos) {
+            SETFLOAT(&a, d > 0 ? inf() : -inf());
+        } else {
+            a.a_type = A_SYMBOL;
+            a.a_w.w_symbol = gensym(tok.c_str());
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+const std::vector<Event> &events() { return host().events; }
+
+std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    for (const Event &e : host().events)
+        out.push_back(e.text);
+    return out;
+}
+
+void clear() { host().events.clear(); }
+
+void record_sends(bool on) { recording = on; }
+
+std::vector<t_float> on(int outlet) {
+    std::vector<t_float> out;
+    for (const Event &e : host().events)
+        if (e.outlet == outlet)
+            out.insert(out.end(), e.values.begin(), e.values.end());
+    return out;
+}
+
+t_float inf() {
+    volatile t_float big = 1e38f;
+    return big * 10.0f;
+}
+
+t_float nan() {
+    // As a patch makes one: infinity times zero.
+    volatile t_float zero = 0;
+    return inf() * zero;
+}
+
+}  // namespace rhost
+
+// ---- the host calls, as the plug-ins see them ----
+
+using rhost::Kind;
+
+t_symbol s_pointer, s_float, s_symbol, s_bang, s_list, s_anything, s_signal,
+    s__N, s__X, s_x, s_y, s_;
+
+t_symbol *gensym(const char *s) {
+    rhost::Counting hostside(false);
+    static auto *table = new std::map<std::string, t_symbol *>;
+    auto it = table->find(s);
+    if (it != table->end())
+        return it->second;
+    auto *sym = new t_symbol{};
+    char *name = static_cast<char *>(std::malloc(std::strlen(s) + 1));
+    std::strcpy(name, s);
+    sym->s_name = name;
+    (*table)[s] = sym;
+    return sym;
+}
+
+t_class *class_new(t_symbol *name, t_newmethod creator, t_method /*freemethod*/, size_t size,
+                   int /*flags*/, t_atomtype arg1, ...) {
+    rhost::Counting hostside(false);
+    va_list ap;
+    va_start(ap, arg1);
+    auto *c = new _class{};
+    c->name = name;
+    c->creator = creator;
+    c->creator_args = rhost::read_types(arg1, ap);
+    c->size = size;
+    va_end(ap);
+    rhost::host().classes[name->s_name] = c;
+    return c;
+}
+
+void(class_addbang)(t_class *c, t_method fn) {
+    rhost::Counting hostside(false); c->bang = fn; }
+
+void class_doaddfloat(t_class *c, t_method fn) {
+    rhost::Counting hostside(false); c->floatm = fn; }
+
+void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ...) {
+    rhost::Counting hostside(false);
+    va_list ap;
+    va_start(ap, arg1);
+    c->methods.push_back({sel, fn, rhost::read_types(arg1, ap)});
+    va_end(ap);
+}
+
+t_pd *pd_new(t_class *c) {
+    rhost::Counting hostside(false);
+    void *x = std::calloc(1, c->size);
+    *static_cast<t_class **>(x) = c;
+    auto &h = rhost::host();
+    h.names_of[static_cast<t_object *>(x)] = h.outlet_names;
+    h.outlet_count[static_cast<t_object *>(x)] = 0;
+    return static_cast<t_pd *>(x);
+}
+
+t_outlet *outlet_new(t_object *owner, t_symbol * /*type*/) {
+    rhost::Counting hostside(false);
+    int &n = rhost::host().outlet_count[owner];
+    return new _outlet{owner, n++};
+}
+
+void outlet_float(t_outlet *o, t_float f) {
+    rhost::Counting hostside(false);
+    if (!rhost::recording)
+        return;
+    rhost::record(Kind::Float, o->index, {f}, rhost::outlet_name(o) + ": " + rhost::format_float(f));
+}
+
+void outlet_bang(t_outlet *o) {
+    rhost::Counting hostside(false);
+    rhost::record(Kind::Bang, o->index, {}, rhost::outlet_name(o) + ": bang");
+}
+
+void outlet_list(t_outlet *o, t_symbol * /*s*/, int argc, t_atom *argv) {
+    rhost::Counting hostside(false);
+    std::vector<t_float> values;
+    std::string text = rhost::outlet_name(o) + ":";
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i].a_type == A_FLOAT) {
+            values.push_back(argv[i].a_w.w_float);
+            text += " " + rhost::format_float(argv[i].a_w.w_float);
+        } else if (argv[i].a_type == A_SYMBOL) {
+            text += std::string(" ") + argv[i].a_w.w_symbol->s_name;
+        }
+    }
+    rhost::record(Kind::List, o->index, std::move(values), text);
+}
+
+t_float atom_getfloat(const t_atom *a) {
+    rhost::Counting hostside(false); return a->a_type == A_FLOAT ? a->a_w.w_float : 0; }
+
+t_float atom_getfloatarg(int which, int argc, const t_atom *argv) {
+    rhost::Counting hostside(false);
+    if (which < 0 || which >= argc)
+        return 0;
+    return atom_getfloat(argv + which);
+}
+
+void post(const char *fmt, ...) {
+    rhost::Counting hostside(false);
+    va_list ap;
+    va_start(ap, fmt);
+    rhost::console(Kind::Post, "", fmt, ap);
+    va_end(ap);
+}
+
+void pd_error(const void * /*object*/, const char *fmt, ...) {
+    rhost::Counting hostside(false);
+    va_list ap;
+    va_start(ap, fmt);
+    rhost::console(Kind::Error, "error: ", fmt, ap);
+    va_end(ap);
+}

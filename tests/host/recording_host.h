@@ -1,0 +1,70 @@
+// The recording host: a small stand-in for the Pd host, for unit tests.
+//
+// It implements the host calls that the plug-ins use (class registration,
+// method dispatch by selector, outlets, symbols, atoms, console lines) and
+// records everything a plug-in sends, in send order, both as structured
+// events and as the lines that Pd's [print NAME] objects and console would
+// show for them. A test links it with one class's source.
+#pragma once
+
+#include <m_pd.h>
+
+#include <string>
+#include <vector>
+
+namespace rhost {
+
+enum class Kind { Float, Bang, List, Post, Error };
+
+// One thing the object did: a value on an outlet or a console line.
+struct Event {
+    Kind kind;
+    int outlet;                 // outlet index (left is 0), -1 for console lines
+    std::vector<t_float> values;
+    std::string text;           // console text, or the trace line of a send
+};
+
+using Setup = void (*)(void);
+
+// Makes a class known by name; its setup runs at the first creation, as
+// when Pd loads a plug-in for the first use of its class name.
+void provide(const std::string &name, Setup setup);
+
+// Forgets loaded classes and everything recorded (a fresh host process).
+void restart();
+
+// Names used in the trace lines for the outlets of the objects created
+// from now on, left to right (a patch with one [print NAME] per outlet).
+void name_outlets(const std::vector<std::string> &names);
+
+// Creates an object as a patch would; null (with the host's error line)
+// when the class is unknown or the arguments do not fit its signature.
+t_object *create(const std::string &name, const std::vector<t_atom> &args);
+t_object *create(const std::string &text);   // "metrafit 90 3"
+
+// Sends a message as Pd's typed dispatch would, errors included.
+void send(t_object *x, t_symbol *selector, int argc, t_atom *argv);
+void send(t_object *x, const std::string &text);  // "bar 4 4", "0.5", "bang"
+
+// Parses message text into atoms: numbers become floats ("inf", "-inf" and
+// "nan" too), everything else a symbol.
+std::vector<t_atom> atoms(const std::string &text);
+
+// Everything recorded since the last restart or clear.
+const std::vector<Event> &events();
+std::vector<std::string> lines();
+void clear();
+
+// Off: sends and console lines are dropped unrecorded (for benchmarks).
+void record_sends(bool on);
+
+// Allocations made by plug-in code (creators and methods) so far.
+size_t plugin_allocations();
+
+// Values sent on one outlet, in order (floats, or one float per list atom).
+std::vector<t_float> on(int outlet);
+
+t_float inf();
+t_float nan();
+
+}  // namespace rhost

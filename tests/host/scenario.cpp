@@ -1,0 +1,332 @@
+#include "scenario.h"
+
+#include "recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace scenario {
+namespace {
+
+std::string trim(const std::string &s) {
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos)
+        return "";
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+bool starts(const std::string &s, const std::string &word) {
+    return s == word || s.rfind(word + " ", 0) == 0;
+}
+
+std::string rest_of(const std::string &s, const std::string &word) {
+    return s.size() > word.size() ? trim(s.substr(word.size())) : "";
+}
+
+void split_trace(const std::string &line, std::vector<std::string> &out) {
+    size_t from = 0;
+    for (;;) {
+        size_t bar = line.find(" | ", from);
+        out.push_back(trim(line.substr(from, bar == std::string::npos ? bar : bar - from)));
+        if (bar == std::string::npos)
+            return;
+        from = bar + 3;
+    }
+}
+
+std::string slug(const std::string &name) {
+    std::string out;
+    for (char ch : name) {
+        bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (ok)
+            out += ch;
+        else if (!out.empty() && out.back() != '_')
+            out += '_';
+    }
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
+    return out.empty() ? "unnamed" : out;
+}
+
+// One message or creation argument list as patch text: the special floats
+// come from the patch's own arithmetic, as $1 (inf), $2 (-inf), $3 (nan).
+std::string patch_atoms(const std::string &text) {
+    std::istringstream in(text);
+    std::string tok, out;
+    while (in >> tok) {
+        if (tok == "inf")
+            tok = "\\$1";
+        else if (tok == "-inf")
+            tok = "\\$2";
+        else if (tok == "nan")
+            tok = "\\$3";
+        out += (out.empty() ? "" : " ") + tok;
+    }
+    return out;
+}
+
+std::string show(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
+    std::ostringstream out;
+    size_t n = std::max(expected.size(), got.size());
+    size_t first = n;
+    for (size_t i = 0; i < n; ++i) {
+        bool same = i < expected.size() && i < got.size() && expected[i] == got[i];
+        if (!same && first == n)
+            first = i;
+    }
+    out << "first difference at line " << first + 1 << "\n";
+    for (size_t i = 0; i < n; ++i) {
+        std::string e = i < expected.size() ? expected[i] : "";
+        std::string g = i < got.size() ? got[i] : "";
+        out << (e == g ? "    " : " >> ") << "expected: " << e;
+        if (e != g)
+            out << "\n       got:      " << g;
+        out << "\n";
+    }
+    return out.str();
+}
+
+}  // namespace
+
+File parse(const std::string &path) {
+    File f;
+    f.path = path;
+    std::ifstream in(path);
+    if (!in) {
+        f.error = "cannot read " + path;
+        return f;
+    }
+    std::string raw;
+    int lineno = 0;
+    enum { Top, Banner, InCase } where = Top;
+    Case c;
+    std::set<std::string> names;
+    auto fail = [&](const std::string &why) {
+        if (f.error.empty())
+            f.error = path + ":" + std::to_string(lineno) + ": " + why;
+    };
+    while (std::getline(in, raw)) {
+        ++lineno;
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (where == Banner) {
+            if (line == "end")
+                where = Top;
+            else
+                f.banner.push_back(line);
+        } else if (where == InCase) {
+            if (line == "end") {
+                f.cases.push_back(c);
+                where = Top;
+            } else if (starts(line, "create")) {
+                c.args = rest_of(line, "create");
+            } else if (starts(line, "only")) {
+                c.only = rest_of(line, "only");
+                if (c.only != "recording" && c.only != "real")
+                    fail("'only' takes recording or real");
+            } else if (line[0] == '>') {
+                c.messages.push_back(trim(line.substr(1)));
+            } else {
+                split_trace(line, c.expected);
+            }
+        } else if (starts(line, "class")) {
+            f.cls = rest_of(line, "class");
+        } else if (starts(line, "outlets")) {
+            std::istringstream words(rest_of(line, "outlets"));
+            std::string w;
+            while (words >> w)
+                f.outlets.push_back(w);
+        } else if (line == "banner") {
+            where = Banner;
+        } else if (starts(line, "case")) {
+            c = Case{};
+            c.name = rest_of(line, "case");
+            c.line = lineno;
+            if (!names.insert(slug(c.name)).second)
+                fail("a second case named '" + c.name + "'");
+            where = InCase;
+        } else {
+            fail("unexpected line: " + line);
+        }
+    }
+    if (where != Top)
+        fail("missing 'end'");
+    if (f.cls.empty())
+        fail("no 'class' line");
+    return f;
+}
+
+std::vector<std::string> run_recording(const File &f, const Case &c, size_t *allocations) {
+    rhost::restart();
+    rhost::name_outlets(f.outlets);
+    t_object *x = rhost::create(f.cls + (c.args.empty() ? "" : " " + c.args));
+    *allocations = 0;
+    if (x) {
+        for (const std::string &m : c.messages) {
+            std::vector<t_atom> a = rhost::atoms(m);
+            if (a.empty())
+                continue;
+            bool number = a[0].a_type == A_FLOAT;
+            t_symbol *sel = number ? gensym(a.size() == 1 ? "float" : "list") : a[0].a_w.w_symbol;
+            int skip = number ? 0 : 1;
+            size_t before = rhost::plugin_allocations();
+            rhost::send(x, sel, static_cast<int>(a.size()) - skip, a.data() + skip);
+            *allocations += rhost::plugin_allocations() - before;
+        }
+    }
+    return rhost::lines();
+}
+
+std::vector<std::string> run_pd(const std::string &patch, bool *finished) {
+    char dir[] = "/tmp/quirnel-pd-XXXXXX";
+    std::vector<std::string> out;
+    *finished = false;
+    if (!mkdtemp(dir))
+        return out;
+    std::string file = std::string(dir) + "/case.pd";
+    {
+        std::ofstream p(file);
+        p << patch;
+    }
+    // The host runs headless; a time limit turns a hang into a failure.
+    std::string cmd = std::string("timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path '") +
+                      QUIRNEL_PLUGIN_DIR + "' -open '" + file + "' 2>&1 </dev/null";
+    FILE *pipe = popen(cmd.c_str(), "r");
+    if (pipe) {
+        char buf[4096];
+        std::string pending;
+        while (std::fgets(buf, sizeof buf, pipe)) {
+            pending += buf;
+            if (!pending.empty() && pending.back() == '\n') {
+                pending.pop_back();
+                out.push_back(pending);
+                pending.clear();
+            }
+        }
+        if (!pending.empty())
+            out.push_back(pending);
+        int status = pclose(pipe);
+        *finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::remove(file.c_str());
+    rmdir(dir);
+    return out;
+}
+
+std::vector<std::string> run_real(const File &f, const Case &c, std::string *problem) {
+    // The object under test is created by a message to the canvas when the
+    // patch has loaded, so that its creation lines (and the banner) come in
+    // the trace in their true place, and its arguments may be special floats.
+    int n = static_cast<int>(f.outlets.size());
+    std::ostringstream p;
+    p << "#N canvas 0 50 900 700 10;\n";
+    p << "#X obj 10 10 r qtest_in;\n";                                   // 0
+    for (int i = 0; i < n; ++i)
+        p << "#X obj " << 10 + 90 * (i % 8) << " " << 300 + 30 * (i / 8) << " print "
+          << f.outlets[i] << ";\n";                                       // 1..n
+    p << "#X obj 10 600 r qtest_end;\n";                                  // n+1
+    p << "#X obj 10 630 print qtest;\n";                                  // n+2
+    p << "#X obj 400 10 loadbang;\n";                                     // n+3
+    p << "#X msg 400 40 1e+39;\n";                                        // n+4
+    p << "#X obj 400 70 t f f f;\n";                                      // n+5
+    p << "#X obj 500 100 * 0;\n";                                         // n+6
+    p << "#X obj 450 100 * -1;\n";                                        // n+7
+    p << "#X obj 400 130 pack f f f;\n";                                  // n+8
+    int k = n + 10;   // index of the object made by the message below
+    p << "#X msg 400 160 \\; pd-case.pd obj 10 100 " << f.cls;
+    if (!c.args.empty())
+        p << " " << patch_atoms(c.args);
+    p << " \\; pd-case.pd connect 0 0 " << k << " 0";
+    for (int i = 0; i < n; ++i)
+        p << " \\; pd-case.pd connect " << k << " " << i << " " << i + 1 << " 0";
+    for (const std::string &m : c.messages)
+        p << " \\; qtest_in " << patch_atoms(m);
+    p << " \\; qtest_end bang \\; pd quit;\n";                            // n+9
+    p << "#X connect " << n + 1 << " 0 " << n + 2 << " 0;\n";
+    p << "#X connect " << n + 3 << " 0 " << n + 4 << " 0;\n";
+    p << "#X connect " << n + 4 << " 0 " << n + 5 << " 0;\n";
+    p << "#X connect " << n + 5 << " 2 " << n + 6 << " 0;\n";
+    p << "#X connect " << n + 5 << " 1 " << n + 7 << " 0;\n";
+    p << "#X connect " << n + 5 << " 0 " << n + 8 << " 0;\n";
+    p << "#X connect " << n + 6 << " 0 " << n + 8 << " 2;\n";
+    p << "#X connect " << n + 7 << " 0 " << n + 8 << " 1;\n";
+    p << "#X connect " << n + 8 << " 0 " << n + 9 << " 0;\n";
+    bool finished = false;
+    std::vector<std::string> out = run_pd(p.str(), &finished);
+    if (!out.empty() && out.back() == "qtest: bang") {
+        out.pop_back();
+    } else {
+        *problem = "the host did not reach the end of the case (crash, hang or early exit)";
+    }
+    if (!finished && problem->empty())
+        *problem = "the host did not exit cleanly";
+    return out;
+}
+
+void register_file(const std::string &file) {
+    static std::deque<File> *files = new std::deque<File>;   // stable addresses
+    files->push_back(parse(std::string(QUIRNEL_SCENARIO_DIR) + "/" + file));
+    const File *f = &files->back();
+    std::string suite = slug(file.substr(0, file.rfind('.')));
+    if (!f->error.empty()) {
+        std::string why = f->error;
+        testing::RegisterTest(suite.c_str(), "parses", nullptr, nullptr, __FILE__, __LINE__,
+                              [why]() -> testing::Test * {
+                                  struct T : testing::Test {
+                                      std::string w;
+                                      void TestBody() override { FAIL() << w; }
+                                  };
+                                  auto *t = new T;
+                                  t->w = why;
+                                  return t;
+                              });
+        return;
+    }
+    struct RunCase : testing::Test {
+        const File *f;
+        const Case *c;
+        bool real;
+        void TestBody() override {
+            std::vector<std::string> expected = f->banner;
+            expected.insert(expected.end(), c->expected.begin(), c->expected.end());
+            std::string problem;
+            size_t allocations = 0;
+            std::vector<std::string> got =
+                real ? run_real(*f, *c, &problem) : run_recording(*f, *c, &allocations);
+            EXPECT_TRUE(problem.empty()) << problem;
+            EXPECT_EQ(0u, allocations) << "the object's methods allocated memory";
+            EXPECT_EQ(expected, got) << f->path << ":" << c->line << ": case '" << c->name
+                                     << "' on the " << (real ? "real" : "recording")
+                                     << " host\n" << show(expected, got);
+        }
+    };
+    for (const Case &c : f->cases) {
+        for (bool real : {false, true}) {
+            if ((real && c.only == "recording") || (!real && c.only == "real"))
+                continue;
+            std::string s = suite + (real ? "_real" : "_recording");
+            const Case *cp = &c;
+            testing::RegisterTest(s.c_str(), slug(c.name).c_str(), nullptr, nullptr,
+                                  f->path.c_str(), c.line, [f, cp, real]() -> testing::Test * {
+                                      auto *t = new RunCase;
+                                      t->f = f;
+                                      t->c = cp;
+                                      t->real = real;
+                                      return t;
+                                  });
+        }
+    }
+}
+
+}  // namespace scenario

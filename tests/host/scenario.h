@@ -1,0 +1,66 @@
+// Scenarios: one table of cases, each run on the recording host and on the
+// real Pd host, so that the two cannot drift apart.
+//
+// A scenario file (tests/scenarios/NAME.scn) reads like a score of events:
+//
+//   class metrafit                     the class under test
+//   outlets time div num sign          outlet names, left to right
+//   banner                             console lines of the class's setup
+//   |---------->metrafit<----------|
+//   end
+//
+//   case quarter grid examined last    one case: a fresh host and object
+//   create 120 1                       creation arguments (may be empty)
+//   > 500                              a message to the object
+//   sign: 1 | num: 1 | div: 4          the trace: [print NAME] lines and
+//   time: 500                          console lines, " | " between them
+//   end
+//
+// Message atoms "inf", "-inf" and "nan" stand for those floats on both
+// hosts. A case may begin with "only recording" or "only real" where the
+// two hosts cannot be given the same input. Lines starting with '#' are
+// comments.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace scenario {
+
+struct Case {
+    std::string name;
+    std::string args;                  // creation arguments as text
+    std::vector<std::string> messages; // in send order
+    std::vector<std::string> expected; // trace lines after the banner
+    std::string only;                  // "", "recording" or "real"
+    int line = 0;                      // where the case starts in its file
+};
+
+struct File {
+    std::string path;
+    std::string cls;
+    std::vector<std::string> outlets;
+    std::vector<std::string> banner;
+    std::vector<Case> cases;
+    std::string error;                 // parse error, empty when fine
+};
+
+File parse(const std::string &path);
+
+// Trace lines of one case on each host, banner included.
+// The recording host also counts what the object's methods allocate.
+std::vector<std::string> run_recording(const File &f, const Case &c, size_t *allocations);
+std::vector<std::string> run_real(const File &f, const Case &c, std::string *problem);
+
+// Registers every case of a file as two GoogleTest tests, named after the
+// file and the case: NAME_recording.CASE and NAME_real.CASE. The file name
+// is relative to the scenario folder.
+void register_file(const std::string &file);
+
+// Runs a patch text in the real host (the plug-in folder on its path) and
+// returns what it printed, one line each; *finished is false when the run
+// did not end cleanly (crash, hang or error exit).
+std::vector<std::string> run_pd(const std::string &patch, bool *finished);
+
+}  // namespace scenario
