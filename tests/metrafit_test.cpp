@@ -138,6 +138,6 @@ TEST(MetrafitSearch, ASearchWithoutCandidateLeavesTheSimilarityAtZero) {
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     rhost::provide("metrafit", metrafit_setup);
-    scenario::register_file("metrafit.scn");
+    scenario::register_class("metrafit");
     return RUN_ALL_TESTS();
 }

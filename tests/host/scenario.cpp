@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -327,6 +329,27 @@ void register_file(const std::string &file) {
                                   });
         }
     }
+}
+
+}  // namespace scenario
+
+namespace scenario {
+
+void register_class(const std::string &cls) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(QUIRNEL_SCENARIO_DIR)) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            bool ours = n.rfind(cls, 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".scn" &&
+                        (n[cls.size()] == '.' || n[cls.size()] == '_');
+            if (ours)
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names)
+        register_file(n);
 }
 
 }  // namespace scenario

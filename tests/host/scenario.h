@@ -58,6 +58,10 @@ std::vector<std::string> run_real(const File &f, const Case &c, std::string *pro
 // is relative to the scenario folder.
 void register_file(const std::string &file);
 
+// Registers every scenario file whose name begins with the class name
+// (NAME.scn, NAME_bars.scn, ...), in name order.
+void register_class(const std::string &cls);
+
 // Runs a patch text in the real host (the plug-in folder on its path) and
 // returns what it printed, one line each; *finished is false when the run
 // did not end cleanly (crash, hang or error exit).

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds the plug-ins and plays the demo patches in the real host, headless:
+# each prints what its object makes of a short performance.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/build.sh >/dev/null
+for cls in metrafit quirnel_barclock quirnel_counter; do
+  [ -f "demo/$cls.pd" ] || continue
+  echo "==== $cls"
+  timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path build -open "demo/$cls.pd" 2>&1 </dev/null
+done

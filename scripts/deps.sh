@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs what building and testing need, from Debian's packages, once:
+# the Pd host and its development header, the compiler, CMake, GoogleTest
+# and Google Benchmark. Runs again harmlessly.
+set -eu
+packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-dev binutils coreutils"
+packages="$packages ${QUIRNEL_EXTRA_PACKAGES:-}"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "installing:$missing"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
