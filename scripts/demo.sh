@@ -5,7 +5,8 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/build.sh >/dev/null
 for cls in metrafit quirnel_barclock quirnel_counter; do
-  [ -f "demo/$cls.pd" ] || continue
+  # (named NAME-demo.pd: a patch named like the class would stand in for it)
+  [ -f "demo/$cls-demo.pd" ] || continue
   echo "==== $cls"
-  timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path build -open "demo/$cls.pd" 2>&1 </dev/null
+  timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path build -open "demo/$cls-demo.pd" 2>&1 </dev/null
 done
