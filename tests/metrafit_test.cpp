@@ -133,6 +133,37 @@ TEST(MetrafitSearch, ASearchWithoutCandidateLeavesTheSimilarityAtZero) {
     EXPECT_EQ(1 / (std::fabs(130.0f - 128000.0f) / 10 + 1), x->simile);
 }
 
+// Any message with any value, in any order: the object stays whole and
+// every answer is a time of its own grid (or the previous answer).
+TEST(MetrafitRobustness, NastyValuesInAnyOrder) {
+    const t_float nasty[] = {0, -0.0f, 1, -1, 0.5f, 2.5f, 7.9f, 18, 25, 120, 500, 1e-38f,
+                             1e30f, -1e30f, 3.4e38f, rhost::inf(), -rhost::inf(), rhost::nan()};
+    const char *selectors[] = {"float", "bang", "bpm", "plimit", "dlimit", "mode", "win"};
+    t_metrafit *x = make();
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 3000; round++) {
+        t_atom a;
+        SETFLOAT(&a, nasty[next(sizeof nasty / sizeof nasty[0])]);
+        rhost::send(&x->x_obj, gensym(selectors[next(7)]), 1, &a);
+        ASSERT_GE(x->plimit, 1);
+        ASSERT_LE(x->plimit, 18);
+        ASSERT_GE(x->dlimit, 0);
+        ASSERT_LE(x->dlimit, 8);
+        ASSERT_TRUE(x->mode >= 0 && x->mode <= 2);
+        ASSERT_GT(x->sim_win, 0);
+        if (x->bestnum != 0) {
+            ASSERT_GE(x->bestnum, 1);
+            ASSERT_LE(x->bestnum, 64);
+            ASSERT_TRUE(x->bestsign == 1 || x->bestsign == -1);
+        }
+        rhost::clear();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
