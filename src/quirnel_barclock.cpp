@@ -1,0 +1,355 @@
+// quirnel_barclock: the bar clock for notation in real time.
+//
+// Feed it the notes of a performance as they are played ("note pitch
+// rhythm length velocity onset", the length in divisions, the onset in ms)
+// and it tells for each note how to write it: straight after the previous
+// note, together with it as a chord, as the first note, or after a rest
+// (and then where in the bar it begins). It counts the bars as they pass,
+// at the tempo and meter set on it.
+//
+// Outlets, left to right:
+//   note  for every note, the list: placement, pitch, length, 0, velocity
+//         placement -2 chord, -1 follow-on, 0 first (or unplaced) note,
+//         0 or more after a rest: its place in the bar, in divisions
+//   bars  the bar number each time a bar is counted, 1 at the first note
+//
+// Sends go out in this order: bar numbers first, then the note's list.
+
+#include <m_pd.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#if defined(_WIN32)
+#define QUIRNEL_EXPORT extern "C" __declspec(dllexport)
+#else
+#define QUIRNEL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+// Two onsets closer than this (ms) sound together; an onset this close to
+// the previous note's end continues it.
+constexpr t_float kTolerance = 2;
+
+// The longest rest one note may count off, in divisions: at 120 beats per
+// minute with sixteenths that is over two hours. Longer rests (or onsets
+// so late that a division no longer changes the float) start the count
+// again, so that one note never stalls the message thread.
+constexpr int kMaxGapDivisions = 65536;
+
+static_assert(kMaxGapDivisions < (1 << 24), "every count of divisions is exact in a float");
+
+constexpr t_float kDefaultBpm = 120;
+constexpr t_float kDefaultNumer = 4;
+constexpr t_float kDefaultDenom = 4;
+constexpr t_float kDefaultBardiv = 16;
+
+}  // namespace
+
+static t_class *quirnel_barclock_class;
+
+typedef struct _quirnel_barclock {
+    t_object x_obj;
+    t_atom outlist[5];
+    t_float bpm;
+    t_float qtime;
+    t_float divtime;
+    t_float numer;
+    t_float denom;
+    t_float allcount;
+    t_float barcount;
+    t_float barlen;
+    t_float bardiv;
+    t_float iot;
+    t_float rhythm;
+    t_float dur;
+    t_float notedur;
+    t_float nbars;
+    t_float start;
+    t_float pitch;
+    t_float vel;
+    t_float prevstart;
+    t_float previot;
+    t_float prevdurt;
+    t_float prevdur;
+    t_float tdiff;
+    t_float polydiff;
+    t_float outstart;
+    int ndurs;
+    int polycompare;
+    int debug;
+    t_outlet *note;
+    t_outlet *bars;
+} t_quirnel_barclock;
+
+static_assert(std::is_trivial_v<t_quirnel_barclock>, "the host allocates the record; no constructor runs");
+
+namespace {
+
+// Truncates toward zero like a cast, but saturates: a count beyond the
+// range of an int (or not a number) must not reach the conversion.
+int whole(t_float f) {
+    if (std::isnan(f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT_MAX;
+    if (f <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(f);
+}
+
+// The place in the bar: an integer remainder, its sign that of the count.
+// Every accepted meter has a bar of at least one division.
+t_float barplace(t_float count, t_float barlen) {
+    const int len = whole(barlen);
+    return len > 0 ? static_cast<t_float>(whole(count) % len) : 0;
+}
+
+bool positive_finite(t_float f) { return f > 0 && f <= std::numeric_limits<t_float>::max(); }
+
+bool tempo_usable(t_float bpm) { return positive_finite(bpm) && positive_finite(60000 / bpm); }
+
+// Why a meter cannot time notes, or null when it can: the bar must hold
+// at least one division and a division must last a positive, finite time.
+const char *meter_fault(t_float numer, t_float denom, t_float bardiv, t_float divtime) {
+    if (!positive_finite(numer) || !positive_finite(denom) || !positive_finite(bardiv))
+        return "numerator, denominator and divisions must be positive numbers";
+    const t_float barlen = numer / denom * bardiv;
+    if (!(barlen >= 1))
+        return "the bar is shorter than one division";
+    if (!positive_finite(barlen))
+        return "the bar is too long";
+    if (!positive_finite(divtime))
+        return "a division at this tempo is out of range";
+    return nullptr;
+}
+
+void quirnel_barclock_sendbar(t_quirnel_barclock *x) {
+    x->nbars = x->nbars + 1;
+    outlet_float(x->bars, x->nbars);
+}
+
+// The first note of a count: it stands at the bar line of bar 1.
+void quirnel_barclock_begin(t_quirnel_barclock *x) {
+    x->outstart = 0;
+    x->allcount = x->allcount + 1;
+    x->nbars = 1;
+    outlet_float(x->bars, 1);
+    post("start");
+}
+
+// Straight after the previous note: its length moves the place in the bar
+// on, across one bar line at most.
+void quirnel_barclock_followon(t_quirnel_barclock *x) {
+    const t_float newcount = x->barcount + x->prevdur;
+    if (newcount >= x->barlen)
+        quirnel_barclock_sendbar(x);
+    x->barcount = barplace(newcount, x->barlen);
+    x->allcount = x->allcount + 1;
+    if (x->debug == 1)
+        post("barcount = %d, barlen = %d, + sign", whole(x->barcount), whole(x->barlen));
+    x->outstart = -1;
+}
+
+// After a rest: the rest is counted off in divisions, the bars it spans
+// are counted, and the note is placed in its bar.
+void quirnel_barclock_gap(t_quirnel_barclock *x) {
+    const t_float gap = x->tdiff;
+    x->ndurs = 1;
+    do {
+        x->tdiff = x->tdiff - x->divtime;
+        x->ndurs = x->ndurs + 1;
+    } while (x->tdiff > 1 && x->ndurs <= kMaxGapDivisions);
+    if (x->tdiff > 1) {
+        pd_error(x, "quirnel_barclock: rest of %g ms too long to count, counting starts again",
+                 static_cast<double>(gap));
+        x->ndurs = 0;
+        x->allcount = 0;
+        x->barcount = 0;
+        quirnel_barclock_begin(x);
+        return;
+    }
+    x->allcount = x->allcount + static_cast<t_float>(x->ndurs);
+    t_float newcount = static_cast<t_float>(x->ndurs);
+    while (newcount >= x->barlen) {
+        quirnel_barclock_sendbar(x);
+        newcount = newcount - x->barlen;
+    }
+    if (x->barcount + newcount >= x->barlen)
+        quirnel_barclock_sendbar(x);
+    x->barcount = barplace(x->barcount + static_cast<t_float>(x->ndurs), x->barlen);
+    x->outstart = x->barcount;
+    if (x->debug == 1)
+        post("barcount = %d, barlen = %d - floatstart", whole(x->barcount), whole(x->barlen));
+}
+
+}  // namespace
+
+// ---- methods, in the order of the message table ----
+
+static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t_atom *argv) {
+    if (argc != 5)
+        return;
+    const t_float onset = atom_getfloatarg(4, argc, argv);
+    if (std::isnan(onset)) {
+        // A note without a time cannot be placed, and its onset would spoil
+        // the distance to the next one too.
+        pd_error(x, "quirnel_barclock: note onset is not a number, note ignored");
+        return;
+    }
+    x->prevdur = x->dur;
+    x->prevstart = x->start;
+    x->pitch = atom_getfloatarg(0, argc, argv);
+    x->rhythm = atom_getfloatarg(1, argc, argv);
+    x->dur = atom_getfloatarg(2, argc, argv);
+    x->vel = atom_getfloatarg(3, argc, argv);
+    x->start = onset;
+    x->prevdurt = x->notedur;
+    x->notedur = x->divtime * x->dur;
+    x->previot = x->iot;
+    x->iot = x->start - x->prevstart;
+    x->tdiff = x->iot - x->prevdurt;
+    x->outstart = 0;
+    x->polydiff = x->iot / x->divtime;
+    x->polycompare = whole(x->polydiff);
+
+    if (x->tdiff > -kTolerance && x->tdiff < kTolerance && x->allcount > 0) {
+        quirnel_barclock_followon(x);
+    } else if (x->iot < kTolerance && x->allcount > 0) {
+        x->outstart = -2;
+        post("chord");
+    } else if (x->allcount == 0) {
+        quirnel_barclock_begin(x);
+    } else if (x->tdiff > 1) {
+        quirnel_barclock_gap(x);
+    } else {
+        // Overlapping notes: neither a chord nor a continuation.
+        post("iot:%f,tdiff:%f,prevdur:%f,previot:%f,nomethod", static_cast<double>(x->iot),
+             static_cast<double>(x->tdiff), static_cast<double>(x->prevdurt),
+             static_cast<double>(x->previot));
+    }
+
+    SETFLOAT(&x->outlist[0], x->outstart);
+    SETFLOAT(&x->outlist[1], x->pitch);
+    SETFLOAT(&x->outlist[2], x->dur);
+    SETFLOAT(&x->outlist[4], x->vel);
+    outlet_list(x->note, gensym("list"), 5, x->outlist);
+}
+
+// A new meter starts a new bar; the bar number runs on. A meter that could
+// not time the notes is refused whole, and the old one stays.
+static void quirnel_barclock_bar(t_quirnel_barclock *x, t_symbol *, int argc, t_atom *argv) {
+    if (argc < 1)
+        return;
+    const t_float numer = atom_getfloatarg(0, argc, argv);
+    const t_float denom = argc >= 2 ? atom_getfloatarg(1, argc, argv) : x->denom;
+    const t_float bardiv = argc >= 3 ? atom_getfloatarg(2, argc, argv) : x->bardiv;
+    const t_float divtime = x->qtime / (bardiv * 0.25f);
+    if (const char *why = meter_fault(numer, denom, bardiv, divtime)) {
+        pd_error(x, "quirnel_barclock: bar %g/%g with %g divisions refused (%s), keeping %g/%g",
+                 static_cast<double>(numer), static_cast<double>(denom),
+                 static_cast<double>(bardiv), why, static_cast<double>(x->numer),
+                 static_cast<double>(x->denom));
+        return;
+    }
+    x->numer = numer;
+    x->denom = denom;
+    x->bardiv = bardiv;
+    x->barcount = 0;
+    x->barlen = x->numer / x->denom * x->bardiv;
+    x->divtime = divtime;
+    post("Bar of %d/%d, divisions: %d", whole(x->numer), whole(x->denom), whole(x->bardiv));
+}
+
+static void quirnel_barclock_bpm(t_quirnel_barclock *x, t_floatarg f) {
+    if (f == x->bpm || !(f > 0))
+        return;
+    const t_float qtime = 60000 / f;
+    const t_float divtime = qtime / (x->bardiv * 0.25f);
+    if (!tempo_usable(f) || !positive_finite(divtime)) {
+        pd_error(x, "quirnel_barclock: tempo %g out of range, keeping %g", static_cast<double>(f),
+                 static_cast<double>(x->bpm));
+        return;
+    }
+    post("Tempo = %f Beats Per-Minute", static_cast<double>(f));
+    x->bpm = f;
+    x->qtime = qtime;
+    x->divtime = divtime;
+    // the last note is re-timed, so that the next note's rest is measured
+    // against its length at the new tempo
+    x->notedur = x->divtime * x->dur;
+}
+
+static void quirnel_barclock_reset(t_quirnel_barclock *x, t_floatarg) {
+    x->barcount = 0;
+    x->allcount = 0;
+    x->nbars = 1;
+}
+
+static void quirnel_barclock_debug(t_quirnel_barclock *x, t_floatarg f) {
+    x->debug = f == 0 ? 0 : whole(f);
+}
+
+// ---- creation and setup ----
+
+static void *quirnel_barclock_new(t_symbol *, int argc, t_atom *argv) {
+    auto *x = reinterpret_cast<t_quirnel_barclock *>(pd_new(quirnel_barclock_class));
+    t_float bpm = argc >= 1 ? atom_getfloatarg(0, argc, argv) : kDefaultBpm;
+    t_float numer = argc >= 2 ? atom_getfloatarg(1, argc, argv) : kDefaultNumer;
+    t_float denom = argc >= 3 ? atom_getfloatarg(2, argc, argv) : kDefaultDenom;
+    t_float bardiv = argc >= 4 ? atom_getfloatarg(3, argc, argv) : kDefaultBardiv;
+    for (t_atom &a : x->outlist)
+        SETFLOAT(&a, 0);
+    x->allcount = 0;
+    x->barcount = 0;
+    x->previot = 0;
+    x->nbars = 1;
+    // The object is always created: settings that could not time the notes
+    // fall back to the defaults, with a word on the console.
+    if (!tempo_usable(bpm)) {
+        pd_error(x, "quirnel_barclock: tempo %g out of range, using 120", static_cast<double>(bpm));
+        bpm = kDefaultBpm;
+    }
+    x->bpm = bpm;
+    x->qtime = 60000 / x->bpm;
+    // at creation a beat is one note of the denominator's value
+    t_float divtime = x->qtime / (bardiv / denom);
+    if (const char *why = meter_fault(numer, denom, bardiv, divtime)) {
+        pd_error(x, "quirnel_barclock: bar %g/%g with %g divisions refused (%s), using 4/4",
+                 static_cast<double>(numer), static_cast<double>(denom),
+                 static_cast<double>(bardiv), why);
+        numer = kDefaultNumer;
+        denom = kDefaultDenom;
+        bardiv = kDefaultBardiv;
+        divtime = x->qtime / (bardiv / denom);
+    }
+    x->numer = numer;
+    x->denom = denom;
+    x->bardiv = bardiv;
+    x->divtime = divtime;
+    x->barlen = x->numer / x->denom * x->bardiv;
+    x->note = outlet_new(&x->x_obj, gensym("list"));
+    x->bars = outlet_new(&x->x_obj, gensym("float"));
+    return x;
+}
+
+QUIRNEL_EXPORT void quirnel_barclock_setup(void) {
+    quirnel_barclock_class =
+        class_new(gensym("quirnel_barclock"), reinterpret_cast<t_newmethod>(quirnel_barclock_new),
+                  nullptr, sizeof(t_quirnel_barclock), CLASS_DEFAULT, A_GIMME, A_NULL);
+    post("quirnel_barclock - yu need this for realtime notation...");
+    post("version 0.4... by the quirnel developers, 2026");
+    class_addmethod(quirnel_barclock_class, reinterpret_cast<t_method>(quirnel_barclock_note),
+                    gensym("note"), A_GIMME, A_NULL);
+    class_addmethod(quirnel_barclock_class, reinterpret_cast<t_method>(quirnel_barclock_bar),
+                    gensym("bar"), A_GIMME, A_NULL);
+    class_addmethod(quirnel_barclock_class, reinterpret_cast<t_method>(quirnel_barclock_bpm),
+                    gensym("bpm"), A_DEFFLOAT, A_NULL);
+    class_addmethod(quirnel_barclock_class, reinterpret_cast<t_method>(quirnel_barclock_reset),
+                    gensym("reset"), A_DEFFLOAT, A_NULL);
+    class_addmethod(quirnel_barclock_class, reinterpret_cast<t_method>(quirnel_barclock_debug),
+                    gensym("debug"), A_DEFFLOAT, A_NULL);
+}
