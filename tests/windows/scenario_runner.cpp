@@ -1,0 +1,147 @@
+// Plays a class's scenarios on its Windows plug-in, under Wine.
+//
+// The recording host is built as "pd.dll", which this program imports: the
+// plug-in is then loaded as Pd loads one (LoadLibrary, then the setup entry
+// found by the class name), binds its host calls to that same pd.dll, and
+// every case that the recording host plays on Linux must give the same
+// trace here, line for line.
+//
+//   scenario_runner PLUGIN.dll CLASS SCENARIO_FOLDER
+
+#include "recording_host.h"
+#include "scenario.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The exit code for "nothing to play" (the test is reported as skipped).
+constexpr int kSkipped = 77;
+
+// NAME.scn and NAME_*.scn, in name order, as the Linux tests take them.
+std::vector<std::string> scenario_files(const std::string &folder, const std::string &cls) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "/" + cls + "*.scn").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string n = found.cFileName;
+        if (n.size() >= cls.size() + 4 && n.compare(n.size() - 4, 4, ".scn") == 0 &&
+            (n[cls.size()] == '.' || n[cls.size()] == '_'))
+            names.push_back(n);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The host formats console lines and traces with its C runtime's printf:
+// glibc writes a NaN whose sign bit is set as "-nan", MinGW's runtime as
+// "nan". The plug-in's values are the same; the traces are compared
+// without that sign.
+std::string unsigned_nan(std::string line) {
+    auto word = [&](size_t i) {
+        return i < line.size() && std::isalnum(static_cast<unsigned char>(line[i]));
+    };
+    for (size_t at = line.find("-nan"); at != std::string::npos; at = line.find("-nan", at)) {
+        if ((at == 0 || !word(at - 1)) && !word(at + 4))
+            line.erase(at, 1);
+        else
+            ++at;
+    }
+    return line;
+}
+
+std::vector<std::string> unsigned_nan(std::vector<std::string> lines) {
+    for (std::string &l : lines)
+        l = unsigned_nan(l);
+    return lines;
+}
+
+void show(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
+    size_t n = std::max(expected.size(), got.size());
+    for (size_t i = 0; i < n; ++i) {
+        std::string e = i < expected.size() ? expected[i] : "";
+        std::string g = i < got.size() ? got[i] : "";
+        if (e == g)
+            std::printf("         %s\n", e.c_str());
+        else
+            std::printf("   >> expected: %s\n      got:      %s\n", e.c_str(), g.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: scenario_runner PLUGIN.dll CLASS SCENARIO_FOLDER\n");
+        return 2;
+    }
+    const std::string plugin = argv[1], cls = argv[2], folder = argv[3];
+
+    HMODULE lib = LoadLibraryExA(plugin.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!lib) {
+        std::printf("%s: cannot be loaded (error %lu)\n", plugin.c_str(), GetLastError());
+        return 1;
+    }
+    const std::string entry = cls + "_setup";
+    auto setup = reinterpret_cast<rhost::Setup>(
+        reinterpret_cast<void *>(GetProcAddress(lib, entry.c_str())));
+    if (!setup) {
+        std::printf("%s: no entry %s\n", plugin.c_str(), entry.c_str());
+        return 1;
+    }
+    rhost::provide(cls, setup);
+
+    // The class registers with the host that this program sees.
+    rhost::restart();
+    if (!rhost::create(cls)) {
+        std::printf("%s: %s did not register the class %s\n", plugin.c_str(), entry.c_str(),
+                    cls.c_str());
+        return 1;
+    }
+
+    int passed = 0, failed = 0, real_only = 0;
+    const std::vector<std::string> files = scenario_files(folder, cls);
+    for (const std::string &name : files) {
+        scenario::File f = scenario::parse(folder + "/" + name);
+        if (!f.error.empty()) {
+            std::printf("FAIL %s\n", f.error.c_str());
+            ++failed;
+            continue;
+        }
+        for (const scenario::Case &c : f.cases) {
+            if (c.only == "real") {
+                ++real_only;
+                continue;
+            }
+            std::vector<std::string> expected = f.banner;
+            expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+            size_t allocations = 0;
+            std::vector<std::string> got = scenario::run_recording(f, c, &allocations);
+            if (unsigned_nan(got) == unsigned_nan(expected)) {
+                ++passed;
+                continue;
+            }
+            ++failed;
+            std::printf("FAIL %s:%d: %s\n", name.c_str(), c.line, c.name.c_str());
+            show(expected, got);
+        }
+    }
+    std::printf("%s.dll: %d scenario cases in %zu files passed, %d failed"
+                " (%d cases only for the real host)\n",
+                cls.c_str(), passed, files.size(), failed, real_only);
+    if (files.empty()) {
+        std::printf("%s: no scenario files (%s/%s*.scn): nothing to compare\n", cls.c_str(),
+                    folder.c_str(), cls.c_str());
+        return kSkipped;
+    }
+    return failed == 0 && passed > 0 ? 0 : 1;
+}
