@@ -1,0 +1,384 @@
+// quirnel_counter on the recording host: the record after creation and
+// after the worked examples, the layout operations, the bounds that keep
+// every message short, and the scenarios shared with the real host.
+#include "quirnel_counter.cpp"
+
+#include "recording_host.h"
+#include "scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+t_quirnel_counter *make(const std::string &args = "") {
+    rhost::restart();
+    return reinterpret_cast<t_quirnel_counter *>(
+        rhost::create("quirnel_counter" + (args.empty() ? "" : " " + args)));
+}
+
+void send(t_quirnel_counter *x, const std::string &msg) { rhost::send(&x->x_obj, msg); }
+
+// Events of one kind on one outlet since the last clear.
+size_t count_on(int outlet) {
+    size_t n = 0;
+    for (const rhost::Event &e : rhost::events())
+        n += e.outlet == outlet;
+    return n;
+}
+
+size_t errors() {
+    size_t n = 0;
+    for (const rhost::Event &e : rhost::events())
+        n += e.kind == rhost::Kind::Error;
+    return n;
+}
+
+enum Outlet { kOff, kRhy, kDur, kGrp, kGcount, kTie, kBm, kRest, kRhyrest, kBar, kSlave, kNumer,
+              kDenom, kTail, kTuple, kBpm, kGobj, kNobj, kDebugger, kGroupid, kArtic, kDyn,
+              kRevise };
+
+struct Creation {
+    const char *args;
+    t_float numerator, denominator, barlen, objects, offset;
+};
+
+TEST(quirnel_counter_creation, MeterNumbersAndOffsetFromTheArguments) {
+    const Creation cases[] = {
+        {"", 3, 4, 48, 0, 0},          {"7", 7, 4, 112, 0, 0},
+        {"4 4", 4, 4, 64, 0, 0},       {"5 8 100 2.5", 5, 8, 40, 100, 2.5f},
+        {"6 8 3 1 900 7", 6, 8, 48, 3, 1},
+        // a meter without a bar length of its own keeps the bar of 3/4
+        {"4 0", 4, 0, 48, 0, 0},       {"0 4", 0, 4, 48, 0, 0},
+        {"-3 4", -3, 4, 48, 0, 0},     {"foo bar 9", 0, 0, 48, 9, 0},
+    };
+    for (const Creation &c : cases) {
+        t_quirnel_counter *x = make(c.args);
+        ASSERT_NE(nullptr, x) << c.args;
+        EXPECT_EQ(c.numerator, x->numerator) << c.args;
+        EXPECT_EQ(c.denominator, x->denominator) << c.args;
+        EXPECT_EQ(c.barlen, x->barlen) << c.args;
+        EXPECT_EQ(c.barlen, x->barrem) << c.args;
+        EXPECT_EQ(c.objects, x->objects) << c.args;
+        EXPECT_EQ(c.objects, x->initobjects) << c.args;
+        EXPECT_EQ(c.offset, x->offset) << c.args;
+        EXPECT_EQ(c.offset, x->initoffset) << c.args;
+        EXPECT_EQ(0, x->nextnumer + x->nextdenom) << c.args;
+    }
+}
+
+TEST(quirnel_counter_creation, EveryOtherFieldTakesItsCreationValue) {
+    t_quirnel_counter *x = make("5 8 100 2.5");
+    EXPECT_EQ(4, atom_getfloat(&x->groups[0]));
+    EXPECT_EQ(16, atom_getfloat(&x->groups[1]));
+    for (int i = 2; i < kLayoutAtoms; i++) {
+        EXPECT_EQ(A_FLOAT, x->groups[i].a_type) << i;
+        EXPECT_EQ(0, atom_getfloat(&x->groups[i])) << i;
+    }
+    EXPECT_EQ(0, atom_getfloat(&x->temposign[0]));
+    EXPECT_EQ(120, atom_getfloat(&x->temposign[1]));
+    EXPECT_EQ(4, atom_getfloat(&x->temposign[2]));
+    EXPECT_EQ(A_FLOAT, x->revision[0].a_type);
+    EXPECT_EQ(A_FLOAT, x->revision[1].a_type);
+    EXPECT_EQ(1, x->numgroups);
+    EXPECT_EQ(0, x->nowgroup);
+    EXPECT_EQ(0.15f, x->allstep);
+    EXPECT_EQ(0.5f, x->restlen);
+    EXPECT_EQ(1, x->step);
+    EXPECT_EQ(4, x->groupnum);
+    EXPECT_EQ(16, x->groupdiv);
+    EXPECT_EQ(4, x->stepdiv);
+    EXPECT_EQ(16, x->grouplen);
+    EXPECT_EQ(16, x->grouprem);
+    EXPECT_EQ(16, x->rhythm);
+    const t_float zero[] = {x->allcount, x->barcount, x->groupcount, x->gnoterem, x->groupnotes,
+                            x->beam, x->tied, x->barlast, x->lastnoteobj, x->barpos, x->lastdur,
+                            x->group_id, x->polyrhythm, x->articulation};
+    for (t_float f : zero)
+        EXPECT_EQ(0, f);
+    // 23 outlets, the banner is the only thing said
+    EXPECT_NE(nullptr, x->revise);
+    EXPECT_EQ(3u, rhost::events().size());
+}
+
+TEST(quirnel_counter_creation, OutletsStandInTheirLeftToRightOrder) {
+    t_quirnel_counter *x = make();
+    t_outlet *fields[] = {x->off,    x->rhy,   x->dur,   x->grp,     x->gcount,   x->tie,
+                          x->bm,     x->rest,  x->rhyrest, x->bar,   x->slave,    x->numer,
+                          x->denom,  x->tail,  x->tuple, x->bpm,     x->g_obj,    x->n_obj,
+                          x->debugger, x->groupid, x->artic, x->dyn, x->revise};
+    for (int i = 0; i < 23; i++) {
+        rhost::clear();
+        outlet_float(fields[i], 1);
+        ASSERT_EQ(1u, rhost::events().size());
+        EXPECT_EQ(i, rhost::events()[0].outlet) << "field " << i;
+    }
+}
+
+TEST(quirnel_counter_layout, SplitTableColumnsAsWritten) {
+    const std::vector<std::vector<int>> expected = {
+        {}, {1}, {2}, {3}, {4}, {3, 2}, {6}, {4, 3}, {8}, {6, 3}, {6, 4}, {8, 3}, {8, 4},
+        {8, 3, 2}, {8, 6}, {8, 4, 3}, {8, 8}, {8, 6, 3}, {6, 6, 6}, {8, 8, 3}, {8, 8, 4},
+        {8, 8, 3, 2}, {8, 8, 6}, {8, 8, 4, 3}, {8, 8, 8}, {8, 8, 6, 3}, {8, 8, 8, 2},
+        {8, 8, 8, 3}, {8, 8, 8, 4}, {8, 8, 8, 3, 2}, {8, 8, 8, 6}, {8, 8, 8, 4, 3}, {8, 8, 8, 8}};
+    for (int n = 0; n < kColumns; n++) {
+        std::vector<int> got;
+        for (int r = 0; r < kPieceRows; r++)
+            if (quirnel_counter_splits[r][n])
+                got.push_back(quirnel_counter_splits[r][n]);
+        EXPECT_EQ(expected[n], got) << "column " << n;
+    }
+}
+
+TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
+    struct Case {
+        t_float div, tuplet;
+    };
+    // halves below 1 are no tuplet number: 12 keeps the 3 that 24 has
+    const Case cases[] = {{24, 3}, {48, 3}, {20, 5}, {40, 5}, {14, 7},  {28, 7},  {18, 9},
+                          {36, 9}, {100, 25}, {128, 1}, {13, 0}, {15, 0}, {12, 3},  {6, 3},
+                          {10, 5}, {3, 0},  {5, 0},  {16, 0}, {8, 0},  {1, 0},   {64, 0}};
+    t_quirnel_counter *x = make();
+    for (const Case &c : cases) {
+        x->groupdiv = c.div;
+        x->polyrhythm = 99;
+        quirnel_counter_findtuplet(x, false);
+        EXPECT_EQ(c.tuplet, x->polyrhythm) << "division " << c.div;
+    }
+    // the trace prints whole parts: under the sanitizers no division may
+    // reach an integer conversion out of range
+    const t_float odd[] = {rhost::nan(), rhost::inf(), -rhost::inf(), 1e30f, -7};
+    for (t_float f : odd) {
+        x->groupdiv = f;
+        rhost::clear();
+        quirnel_counter_findtuplet(x, true);
+        EXPECT_EQ(7u, rhost::lines().size()) << f;
+    }
+}
+
+TEST(quirnel_counter_layout, PairsOfABarMessageAndTheirCycle) {
+    t_quirnel_counter *x = make();
+    std::vector<t_atom> a = rhost::atoms("4 4 4 16 4 16 2 8 2 8");
+    quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
+    EXPECT_EQ(4, x->numgroups);
+    const t_float want[] = {4, 16, 4, 16, 2, 8, 2, 8};
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(want[i], atom_getfloat(&x->groups[i])) << i;
+    // a shorter layout with a trailing odd atom keeps the atoms past it
+    a = rhost::atoms("3 4 4 16 4 16 2 8 5");
+    quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
+    EXPECT_EQ(3, x->numgroups);
+    EXPECT_EQ(2, atom_getfloat(&x->groups[6]));
+    EXPECT_EQ(8, atom_getfloat(&x->groups[7]));
+    quirnel_counter_firstgroup(x);
+    int seen[3] = {};
+    for (int i = 0; i < 3; i++) {
+        seen[i] = x->nowgroup;
+        quirnel_counter_advancegroup(x, false);
+    }
+    EXPECT_EQ(0, x->nowgroup);
+    EXPECT_EQ(1, seen[1]);
+    EXPECT_EQ(2, seen[2]);
+    EXPECT_EQ(16, x->grouplen);
+}
+
+TEST(quirnel_counter_layout, AtMostSixtyFourPairsAreKept) {
+    t_quirnel_counter *x = make();
+    std::string text = "4 4";
+    for (int i = 0; i < 70; i++)
+        text += " " + std::to_string(i + 1) + " 16";
+    std::vector<t_atom> a = rhost::atoms(text);
+    rhost::clear();
+    quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
+    EXPECT_EQ(64, x->numgroups);
+    EXPECT_EQ(64, atom_getfloat(&x->groups[126]));
+    EXPECT_EQ(16, atom_getfloat(&x->groups[127]));
+    ASSERT_EQ(1u, rhost::lines().size());
+    EXPECT_EQ("error: quirnel_counter: a bar holds at most 64 beam groups, 6 more ignored",
+              rhost::lines()[0]);
+}
+
+TEST(quirnel_counter_layout, AnEmptyLayoutKeepsItsFirstGroup) {
+    t_quirnel_counter *x = make();
+    std::vector<t_atom> a = rhost::atoms("2 4");
+    quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
+    EXPECT_EQ(0, x->numgroups);
+    quirnel_counter_firstgroup(x);
+    quirnel_counter_advancegroup(x, true);
+    EXPECT_EQ(0, x->nowgroup);
+    EXPECT_EQ(16, x->grouprem);
+    EXPECT_EQ(4, x->groupnum);
+}
+
+TEST(quirnel_counter_layout, GroupAndResetFields) {
+    t_quirnel_counter *x = make();
+    send(x, "group 5 20");
+    EXPECT_EQ(3.2f, x->stepdiv);
+    EXPECT_EQ(16, x->grouplen);
+    EXPECT_EQ(16, x->grouprem);
+    EXPECT_EQ(16, x->rhythm);
+    EXPECT_EQ(5, x->polyrhythm);
+    EXPECT_EQ(1, x->group_id);
+    send(x, "group 5 16");
+    EXPECT_EQ(4, x->stepdiv);
+    EXPECT_EQ(20, x->grouplen);
+    EXPECT_EQ(0, x->polyrhythm);
+    send(x, "step 3");
+    send(x, "bang");
+    send(x, "articulation 4");
+    send(x, "reset");
+    EXPECT_EQ(0, x->group_id);
+    EXPECT_EQ(0, x->allcount);
+    EXPECT_EQ(0, x->barcount);
+    EXPECT_EQ(16, x->grouprem);
+    EXPECT_EQ(3, x->step);                // kept
+    EXPECT_EQ(4, x->articulation);        // kept
+    EXPECT_EQ(1, x->groupnotes);          // kept
+}
+
+TEST(quirnel_counter_setters, HdsqMakesThePositionReachedTheNewOffset) {
+    t_quirnel_counter *x = make("4 4");
+    for (int i = 0; i < 10; i++)
+        send(x, "bang");
+    ASSERT_EQ(40, x->allcount);
+    const t_float before = position(x);
+    send(x, "hdsq 0.2");
+    EXPECT_EQ(40 * 0.15f, x->offset);
+    EXPECT_EQ(0, x->allcount);
+    EXPECT_EQ(0.2f, x->allstep);
+    EXPECT_EQ(before, position(x));
+}
+
+// The worked examples leave the counter where the next onset is measured.
+TEST(quirnel_counter_notes, CountsAfterTheWorkedExamples) {
+    t_quirnel_counter *x = make("4 4");
+    send(x, "0");
+    EXPECT_EQ(4, x->barcount);
+    EXPECT_EQ(1, x->groupcount);
+    EXPECT_EQ(12, x->grouprem);
+    EXPECT_EQ(2, x->lastdur);   // t x restlen after a note by onset
+    send(x, "4");
+    send(x, "8");
+    send(x, "12");
+    EXPECT_EQ(52, x->barcount);
+    EXPECT_EQ(34, x->allcount);
+    EXPECT_EQ(7, x->objects);
+    EXPECT_EQ(3, x->group_id);
+    send(x, "4");
+    EXPECT_EQ(20, x->barcount);
+    EXPECT_EQ(3, x->gnoterem);   // taken once, when the float came
+    EXPECT_EQ(12, x->objects);
+
+    x = make("4 4");
+    send(x, "20");
+    EXPECT_EQ(0, x->barcount);
+    EXPECT_EQ(64, x->barrem);
+    EXPECT_EQ(1, x->barlast);
+
+    x = make();
+    send(x, "bang");
+    EXPECT_EQ(4, x->lastdur);   // t after a step note
+    for (int i = 1; i < 12; i++)
+        send(x, "bang");
+    EXPECT_EQ(0, x->barcount);
+    EXPECT_EQ(48, x->barrem);
+    EXPECT_EQ(11, x->lastnoteobj);
+    EXPECT_EQ(13, x->objects);   // twelve notes and the bar line
+}
+
+TEST(quirnel_counter_notes, WholeStepsWithinAHair) {
+    EXPECT_EQ(1, wholesteps(0.9999998f));
+    EXPECT_EQ(3, wholesteps(2.9999995f));
+    EXPECT_EQ(2, wholesteps(2.0000002f));
+    EXPECT_EQ(0, wholesteps(-9.5e-7f));
+    EXPECT_EQ(2.5f, wholesteps(2.5f));
+    EXPECT_EQ(1.0f / 3, wholesteps(1.0f / 3));
+    EXPECT_EQ(0.99f, wholesteps(0.99f));
+    EXPECT_EQ(1e30f, wholesteps(1e30f));
+    EXPECT_EQ(rhost::inf(), wholesteps(rhost::inf()));
+    EXPECT_NE(wholesteps(rhost::nan()), wholesteps(rhost::nan()));
+}
+
+// Every note message ends within its pass limit: the longest note that may
+// be placed is placed in full, one step longer is refused with one line.
+TEST(quirnel_counter_hazards, TheLongestNotePlacedAndTheFirstRefused) {
+    t_quirnel_counter *x = make("4 4");
+    send(x, "step 4096");   // 1024 passes of 4 steps
+    rhost::clear();
+    send(x, "bang");
+    EXPECT_EQ(1024u, count_on(kNobj) - count_on(kBar));
+    EXPECT_EQ(0u, errors());
+    EXPECT_EQ(256u, count_on(kBar));   // 4096 sixteenths are 256 bars of 4/4
+    EXPECT_EQ(0, x->barcount);
+    send(x, "step 4097");
+    rhost::clear();
+    const t_float objects = x->objects;
+    send(x, "bang");
+    EXPECT_EQ(1u, errors());
+    EXPECT_EQ(0u, count_on(kNobj));
+    EXPECT_EQ(objects, x->objects);
+}
+
+TEST(quirnel_counter_hazards, RefusedMessagesLeaveTheCountsAlone) {
+    const char *messages[] = {"1e+30", "inf", "-inf", "nan", "5000"};
+    for (const char *m : messages) {
+        t_quirnel_counter *x = make("4 4");
+        send(x, "0");
+        const t_float before[] = {x->barcount, x->barrem, x->groupcount, x->grouprem,
+                                  x->allcount, x->objects, x->group_id};
+        rhost::clear();
+        send(x, m);
+        const t_float after[] = {x->barcount, x->barrem, x->groupcount, x->grouprem,
+                                 x->allcount, x->objects, x->group_id};
+        for (int i = 0; i < 7; i++)
+            EXPECT_EQ(before[i], after[i]) << m << " field " << i;
+        EXPECT_EQ(1u, errors()) << m;
+        EXPECT_EQ(2u, rhost::events().size()) << m << ": only the error and the position";
+    }
+    // a hugely long group still bounds every pass by 32 steps
+    t_quirnel_counter *x = make("4 4");
+    send(x, "group 1e+09 16");
+    send(x, "step 32768");
+    rhost::clear();
+    send(x, "bang");
+    EXPECT_EQ(1024u, count_on(kBar));   // every pass of 32 sixteenths fills two bars at once
+    EXPECT_EQ(4096u + 1024u, count_on(kNobj));
+    send(x, "step 1e+06");
+    rhost::clear();
+    send(x, "bang");
+    EXPECT_EQ(1u, errors());
+}
+
+TEST(quirnel_counter_hazards, GroupsOfNoLengthRefuseNotesAndOthersStayBounded) {
+    struct Case {
+        const char *group;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"group -4 16", true},   {"group 4 -16", true},   {"group -4 -16", true},
+        {"group 4 inf", true},   {"group 1e-30 16", true}, {"group inf 16", false},
+        {"group 4 1e+30", false}, {"group 1.5 16", false},
+    };
+    for (const Case &c : cases) {
+        t_quirnel_counter *x = make("4 4");
+        send(x, c.group);
+        send(x, "step 3");
+        rhost::clear();
+        send(x, "bang");
+        send(x, "2");
+        EXPECT_EQ(c.refused ? 2u : 0u, errors()) << c.group;
+        EXPECT_EQ(c.refused, count_on(kNobj) == 0) << c.group;
+        EXPECT_EQ(2u, count_on(kDebugger)) << c.group;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    rhost::provide("quirnel_counter", quirnel_counter_setup);
+    scenario::register_class("quirnel_counter");
+    return RUN_ALL_TESTS();
+}
