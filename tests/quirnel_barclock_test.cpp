@@ -49,7 +49,7 @@ std::vector<uint8_t> bytes(const Bc *x) {
     return std::vector<uint8_t>(p, p + sizeof *x);
 }
 
-TEST(BarclockCreation, ArgumentsDefaultsAndFallbacks) {
+TEST(quirnel_barclock_creation, ArgumentsDefaultsAndFallbacks) {
     struct Case {
         const char *args;
         t_float bpm, qtime, divtime, numer, denom, bardiv, barlen;
@@ -101,7 +101,7 @@ TEST(BarclockCreation, ArgumentsDefaultsAndFallbacks) {
     }
 }
 
-TEST(BarclockCreation, ADivisionTooShortForAFloatFallsBackTo44) {
+TEST(quirnel_barclock_creation, ADivisionTooShortForAFloatFallsBackTo44) {
     // the fastest tempo a float holds, with as many divisions: a division
     // would last less than the smallest float
     Bc *x = make("3e+38 4 4 3e+38");
@@ -113,7 +113,7 @@ TEST(BarclockCreation, ADivisionTooShortForAFloatFallsBackTo44) {
 }
 
 // Messages that must leave the record exactly as it was.
-TEST(BarclockSettings, RefusedAndIgnoredMessagesChangeNothing) {
+TEST(quirnel_barclock_messages, RefusedAndIgnoredMessagesChangeNothing) {
     struct Case {
         const char *message;
         size_t errors;
@@ -139,7 +139,7 @@ TEST(BarclockSettings, RefusedAndIgnoredMessagesChangeNothing) {
     }
 }
 
-TEST(BarclockSettings, ANewTempoRetimesTheLastNoteOnly) {
+TEST(quirnel_barclock_messages, ANewTempoRetimesTheLastNoteOnly) {
     Bc *x = make();
     note(x, 60, 4, 1000);
     rhost::clear();
@@ -158,7 +158,7 @@ TEST(BarclockSettings, ANewTempoRetimesTheLastNoteOnly) {
     EXPECT_EQ(250, y->divtime);
 }
 
-TEST(BarclockSettings, ABarSetsTheMeterAndRestartsThePlaceButNotTheNumber) {
+TEST(quirnel_barclock_messages, ABarSetsTheMeterAndRestartsThePlaceButNotTheNumber) {
     struct Case {
         const char *create, *message;
         t_float numer, denom, bardiv, barlen, divtime;
@@ -196,7 +196,7 @@ TEST(BarclockSettings, ABarSetsTheMeterAndRestartsThePlaceButNotTheNumber) {
     }
 }
 
-TEST(BarclockSettings, ResetAndDebug) {
+TEST(quirnel_barclock_messages, ResetAndDebug) {
     Bc *x = make();
     note(x, 60, 4, 1000);
     note(x, 62, 4, 1500);
@@ -224,7 +224,7 @@ TEST(BarclockSettings, ResetAndDebug) {
     }
 }
 
-TEST(BarclockNote, TheFirstNoteSendsBarOneThenStartThenItsList) {
+TEST(quirnel_barclock_notes, TheFirstNoteSendsBarOneThenStartThenItsList) {
     Bc *x = make();
     rhost::send(&x->x_obj, "note 60 7 4 100 1000");
     const std::vector<rhost::Event> &e = rhost::events();
@@ -247,7 +247,7 @@ TEST(BarclockNote, TheFirstNoteSendsBarOneThenStartThenItsList) {
     EXPECT_EQ(0, x->barcount);
 }
 
-TEST(BarclockNote, TheWorkedExamplesOfEachKindOfNote) {
+TEST(quirnel_barclock_notes, TheWorkedExamplesOfEachKindOfNote) {
     Bc *x = make();
     note(x, 60, 4, 1000);
     note(x, 62, 4, 1500);   // follow-on
@@ -302,7 +302,7 @@ TEST(BarclockNote, TheWorkedExamplesOfEachKindOfNote) {
     EXPECT_EQ((std::vector<t_float>{2, 3}), rhost::on(1));
 }
 
-TEST(BarclockNote, AFollowOnNoteWithANegativeLengthKeepsTheSignOfTheCount) {
+TEST(quirnel_barclock_notes, AFollowOnNoteWithANegativeLengthKeepsTheSignOfTheCount) {
     // a length of -4 reaches back 4 divisions: place 4 - 4 - 4 = -4
     Bc *x = make();
     note(x, 60, 4, 0);
@@ -316,7 +316,24 @@ TEST(BarclockNote, AFollowOnNoteWithANegativeLengthKeepsTheSignOfTheCount) {
     EXPECT_EQ(-4, x->barcount);
 }
 
-TEST(BarclockGuards, TheLongestRestThatIsStillCounted) {
+// Counts and settings are truncated like a cast, but saturate at the ends
+// of the int range instead of reaching an undefined conversion.
+TEST(quirnel_barclock_guards, TruncationSaturates) {
+    const struct {
+        t_float f;
+        int i;
+    } cases[] = {
+        {1.7f, 1},        {-1.7f, -1},           {-0.5f, 0},
+        {2147483520.0f, 2147483520},             {2147483648.0f, INT_MAX},
+        {-2147483648.0f, INT_MIN},               {1e30f, INT_MAX},
+        {-1e30f, INT_MIN}, {rhost::inf(), INT_MAX}, {-rhost::inf(), INT_MIN},
+        {rhost::nan(), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.i, whole(c.f)) << c.f;
+}
+
+TEST(quirnel_barclock_guards, TheLongestRestThatIsStillCounted) {
     // 65536 divisions of 125 ms after a note of no length
     Bc *x = make();
     note(x, 60, 0, 0);
@@ -332,7 +349,7 @@ TEST(BarclockGuards, TheLongestRestThatIsStillCounted) {
     EXPECT_EQ(1, x->outstart);
 }
 
-TEST(BarclockGuards, ARestPastTheLimitStartsTheCountAgainAndTheNextNoteFollowsOn) {
+TEST(quirnel_barclock_guards, ARestPastTheLimitStartsTheCountAgainAndTheNextNoteFollowsOn) {
     Bc *x = make();
     note(x, 60, 4, 0);
     note(x, 62, 4, 500);   // follows on: place 4
@@ -353,7 +370,7 @@ TEST(BarclockGuards, ARestPastTheLimitStartsTheCountAgainAndTheNextNoteFollowsOn
     EXPECT_EQ(2, x->allcount);
 }
 
-TEST(BarclockGuards, BarsOfOneDivisionBoundTheBarNumbersOfOneNote) {
+TEST(quirnel_barclock_guards, BarsOfOneDivisionBoundTheBarNumbersOfOneNote) {
     Bc *x = make();
     rhost::send(&x->x_obj, "bar 1 16 16");
     ASSERT_EQ(1, x->barlen);
@@ -365,7 +382,7 @@ TEST(BarclockGuards, BarsOfOneDivisionBoundTheBarNumbersOfOneNote) {
     EXPECT_EQ(0, x->barcount);
 }
 
-TEST(BarclockGuards, ExtremeTimesAndLengthsStayWithinTheCounts) {
+TEST(quirnel_barclock_guards, ExtremeTimesAndLengthsStayWithinTheCounts) {
     // 1e12 ms: the distance in divisions is far beyond an int
     Bc *x = make();
     note(x, 60, 4, 0);
