@@ -213,6 +213,9 @@ static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t
     x->iot = x->start - x->prevstart;
     x->tdiff = x->iot - x->prevdurt;
     x->outstart = 0;
+    // The onset distance in divisions is kept for inspection only: a
+    // distance compared with its own whole part never differs by 2 or more,
+    // so no placement is made from it.
     x->polydiff = x->iot / x->divtime;
     x->polycompare = whole(x->polydiff);
 
