@@ -21,7 +21,7 @@ struct Creation {
     t_float bpm, plimit;
 };
 
-TEST(MetrafitCreation, TempoAndPrimeLimitFromTheArguments) {
+TEST(metrafit_creation, TempoAndPrimeLimitFromTheArguments) {
     const Creation cases[] = {
         {"", 120, 1},        {"90 3", 90, 3},      {"-5 40", 120, 18},
         {"0 0.5", 120, 1},   {"60 2.5", 60, 2.5f}, {"nan nan", 120, 1},
@@ -41,7 +41,7 @@ TEST(MetrafitCreation, TempoAndPrimeLimitFromTheArguments) {
     }
 }
 
-TEST(MetrafitCreation, DivisionTable) {
+TEST(metrafit_creation, DivisionTable) {
     t_metrafit *x = make();
     const t_float starts[kRows] = {256, 192, 160, 224, 176, 208, 136, 152, 184,
                                    232, 248, 148, 164, 172, 188, 212, 236, 244};
@@ -57,7 +57,7 @@ TEST(MetrafitCreation, DivisionTable) {
     EXPECT_EQ(244.0f / 256, x->dmatrix[17][8]);
 }
 
-TEST(MetrafitCreation, TimeGridAndItsRebuildOnANewTempo) {
+TEST(metrafit_creation, TimeGridAndItsRebuildOnANewTempo) {
     t_metrafit *x = make();
     EXPECT_EQ(125, x->tmatrix[0][4][0]);
     EXPECT_EQ(500, x->tmatrix[0][4][3]);
@@ -75,7 +75,7 @@ TEST(MetrafitCreation, TimeGridAndItsRebuildOnANewTempo) {
     EXPECT_EQ(500, x->tmatrix[0][4][3]);
 }
 
-TEST(MetrafitSettings, AreLimitedSilently) {
+TEST(metrafit_settings, AreLimitedSilently) {
     struct Case {
         const char *message;
         t_float t_metrafit::*field;
@@ -104,7 +104,7 @@ TEST(MetrafitSettings, AreLimitedSilently) {
 
 // The nearest time wins whatever the window: the window only scales the
 // similarity, which is never sent.
-TEST(MetrafitSearch, TheWindowDoesNotChangeTheNearestTime) {
+TEST(metrafit_search, TheWindowDoesNotChangeTheNearestTime) {
     for (const char *win : {"win 0.01", "win 10", "win 1000"}) {
         t_metrafit *x = make("120 3");
         rhost::send(&x->x_obj, win);
@@ -120,7 +120,7 @@ TEST(MetrafitSearch, TheWindowDoesNotChangeTheNearestTime) {
     }
 }
 
-TEST(MetrafitSearch, ASearchWithoutCandidateLeavesTheSimilarityAtZero) {
+TEST(metrafit_search, ASearchWithoutCandidateLeavesTheSimilarityAtZero) {
     t_metrafit *x = make();
     rhost::send(&x->x_obj, "500");
     EXPECT_EQ(1, x->bestsim);
@@ -135,7 +135,7 @@ TEST(MetrafitSearch, ASearchWithoutCandidateLeavesTheSimilarityAtZero) {
 
 // Any message with any value, in any order: the object stays whole and
 // every answer is a time of its own grid (or the previous answer).
-TEST(MetrafitRobustness, NastyValuesInAnyOrder) {
+TEST(metrafit_robustness, NastyValuesInAnyOrder) {
     const t_float nasty[] = {0, -0.0f, 1, -1, 0.5f, 2.5f, 7.9f, 18, 25, 120, 500, 1e-38f,
                              1e30f, -1e30f, 3.4e38f, rhost::inf(), -rhost::inf(), rhost::nan()};
     const char *selectors[] = {"float", "bang", "bpm", "plimit", "dlimit", "mode", "win"};
