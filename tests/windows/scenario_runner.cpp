@@ -124,7 +124,7 @@ int main(int argc, char **argv) {
             }
             std::vector<std::string> expected = f.banner;
             expected.insert(expected.end(), c.expected.begin(), c.expected.end());
-            size_t allocations = 0;
+            size_t allocations = 0;   // counted on Linux only, by the sanitizers
             std::vector<std::string> got = scenario::run_recording(f, c, &allocations);
             if (unsigned_nan(got) == unsigned_nan(expected)) {
                 ++passed;
