@@ -85,6 +85,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string plugin = argv[1], cls = argv[2], folder = argv[3];
+    // Unbuffered, so that a crash still shows how far the run came.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::printf("%s: loading %s\n", cls.c_str(), plugin.c_str());
 
     HMODULE lib = LoadLibraryExA(plugin.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!lib) {
