@@ -223,6 +223,9 @@ t_float position(const t_quirnel_counter *x) { return x->offset + x->allcount * 
 // A setting that is not a number reads as 0, as a missing argument does.
 t_float number(t_float f) { return f == f ? f : 0; }
 
+// Positions and spacings must stay finite: an infinite one reads as 0 too.
+t_float finite(t_float f) { return std::isfinite(f) ? f : 0; }
+
 // The split-table column of a pass: its whole steps, never past the table.
 int column(t_float thischunk) {
     if (thischunk >= 32)
@@ -259,7 +262,7 @@ t_float rhythm_of(t_float div) {
     return 1;
 }
 
-[[maybe_unused]] void quirnel_counter_setlayout(t_quirnel_counter *x, int argc, t_atom *argv) {
+void quirnel_counter_setlayout(t_quirnel_counter *x, int argc, t_atom *argv) {
     x->numgroups = 0;
     int pairs = argc / 2 - 1;
     if (pairs > kMaxPairs) {
@@ -496,6 +499,74 @@ void quirnel_counter_placenote(t_quirnel_counter *x, t_float length, Variant v) 
     }
 }
 
+// ---- rests and bars ----
+
+// The last note piece stands alone in its beam group: the patch may want
+// to draw it again with a flag instead of a beam.
+void quirnel_counter_revise(t_quirnel_counter *x) {
+    SETFLOAT(&x->revision[0], x->lastnoteobj);
+    SETFLOAT(&x->revision[1], 3);
+    SETFLOAT(&x->revision[2], 1);
+    outlet_list(x->revise, gensym("list"), 3, x->revision);
+}
+
+// A piece of an explicit rest. It counts its steps in the group as a gap
+// rest does, so that the notes after it in the same group carry their true
+// place (gcount) and the group's note count (grp), and beam as they would
+// after the gap rests of an onset.
+void quirnel_counter_restpiece(t_quirnel_counter *x, int p) {
+    x->barlast = 0;
+    outlet_float(x->n_obj, x->objects);
+    x->objects += 1;
+    const t_float steps = static_cast<t_float>(p);
+    outlet_float(x->tuple, x->polyrhythm);
+    outlet_float(x->rhyrest, x->rhythm);
+    outlet_float(x->dur, steps);
+    outlet_float(x->rest, position(x));
+    const t_float t = steps * x->stepdiv;
+    x->allcount += t * x->restlen;
+    x->lastdur = t * x->restlen;
+    x->barcount += t;
+    x->barrem -= t;
+    x->grouprem -= t;
+    x->groupcount += steps;
+    outlet_float(x->groupid, x->group_id);
+}
+
+// A bar filled by a rest: no new group number, and the bar line stands
+// back by half the rest's whole weight.
+void quirnel_counter_restbarclose(t_quirnel_counter *x) {
+    x->barlast = 1;
+    quirnel_counter_barline_at(x, x->lastdur);
+    quirnel_counter_pendingmeter(x);
+    quirnel_counter_firstgroup(x);
+    quirnel_counter_findtuplet(x, true);
+}
+
+// Meter and layout of a "bar" or "abruptbar" message. A time signature is
+// drawn when the meter changes, and again at the start of a line.
+void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv) {
+    if (argc < 1)
+        return;
+    const t_float prevnumer = x->numerator;
+    const t_float prevdenom = x->denominator;
+    x->numerator = atom_getfloatarg(0, argc, argv);
+    if (argc >= 2) {
+        x->denominator = atom_getfloatarg(1, argc, argv);
+        quirnel_counter_setlayout(x, argc, argv);
+    }
+    if (x->numerator != prevnumer || x->denominator != prevdenom || x->allcount == 0)
+        quirnel_counter_emitmeter(x);
+    x->barlen = x->numerator * (64 / x->denominator);
+}
+
+// The bar starts on its first group, which carries its own tuplet number.
+void quirnel_counter_newbar(t_quirnel_counter *x) {
+    quirnel_counter_firstgroup(x);
+    quirnel_counter_findtuplet(x, true);
+    outlet_float(x->debugger, position(x));
+}
+
 bool quirnel_counter_notewithinreach(t_quirnel_counter *x) {
     if (within_reach(x->step, x->gnoterem))
         return true;
@@ -546,13 +617,13 @@ static void quirnel_counter_reset(t_quirnel_counter *x, t_floatarg) {
 }
 
 static void quirnel_counter_offset(t_quirnel_counter *x, t_floatarg f) {
-    f = number(f);
+    f = finite(f);
     x->offset = f == 0 ? x->initoffset : x->offset + f;
 }
 
 // New spacing from here on; what is placed stays where it is.
 static void quirnel_counter_hdsq(t_quirnel_counter *x, t_floatarg f) {
-    f = number(f);
+    f = finite(f);
     x->offset = x->offset + x->allcount * x->allstep;
     x->allcount = 0;
     x->allstep = f != 0 ? f : 0.15f;
@@ -564,6 +635,78 @@ static void quirnel_counter_chord(t_quirnel_counter *x, t_floatarg) {
     outlet_float(x->n_obj, x->objects);
     x->objects += 1;
     outlet_bang(x->slave);
+}
+
+static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    if (x->groupnotes == 1)
+        quirnel_counter_revise(x);
+    x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
+    t_float rdur = argc >= 1 ? atom_getfloatarg(0, argc, argv) : x->step;
+    if (argc >= 2) {
+        const t_float r = atom_getfloatarg(1, argc, argv);
+        if (std::isfinite(r))   // a spacing that is no finite number keeps the one before
+            x->restlen = r;
+    }
+    if (rdur > 0 && quirnel_counter_hasroom(x)) {
+        const t_float gnoterem = x->gnoterem;
+        if (!within_reach(rdur, gnoterem)) {
+            pd_error(x, "quirnel_counter: a rest of %g steps is too long to place, nothing placed",
+                     static_cast<double>(rdur));
+            rdur = 0;
+        }
+        for (int n = 0; rdur > 0 && n < kMaxPasses; n++) {
+            const t_float thischunk = pass(rdur, gnoterem);
+            const int col = column(thischunk);
+            for (int r = 0; r < kPieceRows; r++)
+                if (quirnel_counter_splits[r][col])
+                    quirnel_counter_restpiece(x, quirnel_counter_splits[r][col]);
+            if (x->barrem < 1 && x->barlast == 0)
+                quirnel_counter_restbarclose(x);
+            else if (x->grouprem < 1)
+                quirnel_counter_advancegroup(x, false);
+            rdur -= thischunk;
+        }
+    }
+    outlet_float(x->debugger, position(x));
+}
+
+// A bar line now, unless one was just drawn or nothing is placed yet.
+// Cutting off a group that holds one note piece leaves that note alone in
+// its group: the patch is asked to revise it, as "abruptbar" does.
+static void quirnel_counter_bar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    if (x->allcount > 0 && x->barlast == 0) {
+        if (x->groupnotes == 1)
+            quirnel_counter_revise(x);
+        x->barlast = 1;
+        quirnel_counter_emitbarline(x);
+    }
+    quirnel_counter_barmeter(x, argc, argv);
+    quirnel_counter_newbar(x);
+}
+
+static void quirnel_counter_abruptbar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    if (x->groupnotes < 2)
+        quirnel_counter_revise(x);
+    x->barlast = 1;
+    quirnel_counter_emitbarline(x);
+    quirnel_counter_barmeter(x, argc, argv);
+    quirnel_counter_newbar(x);
+}
+
+// The tempo mark's place is counted without the score's offset.
+static void quirnel_counter_tempo(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    const t_float thisoffset = x->allcount * x->allstep;
+    if (argc >= 1) {
+        const t_float thisbpm = atom_getfloatarg(0, argc, argv);
+        const t_float thisrhythm = argc >= 2 ? atom_getfloatarg(1, argc, argv) : 4;
+        outlet_float(x->n_obj, x->objects);
+        x->objects += 1;
+        SETFLOAT(&x->temposign[0], thisoffset);
+        SETFLOAT(&x->temposign[1], thisbpm);
+        SETFLOAT(&x->temposign[2], thisrhythm);
+        outlet_list(x->bpm, gensym("list"), 3, x->temposign);
+    }
+    post("thisoffset = %f", static_cast<double>(thisoffset));
 }
 
 static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg f1, t_floatarg f2) {
@@ -599,6 +742,37 @@ static void quirnel_counter_debug(t_quirnel_counter *x, t_floatarg f) {
     const int i = toint(f);
     for (int j = 0; j < kPieceRows; j++)
         post("j = %d, i = %d, x = %d", j, i, quirnel_counter_splits[j][i]);
+}
+
+static void quirnel_counter_nextbar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    if (argc < 1)
+        return;
+    x->nextnumer = atom_getfloatarg(0, argc, argv);
+    x->nextdenom = argc >= 2 ? atom_getfloatarg(1, argc, argv) : x->denominator;
+}
+
+// One level is a terraced mark; three atoms are a hairpin from the first
+// level to the last over a number of steps of the current group.
+static void quirnel_counter_dyn(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    if (argc == 1) {
+        SETFLOAT(&x->terrace[0], position(x));
+        SETFLOAT(&x->terrace[1], atom_getfloatarg(0, argc, argv));
+        outlet_float(x->n_obj, x->objects);
+        x->objects += 1;
+        outlet_list(x->dyn, gensym("list"), 2, x->terrace);
+    } else if (argc == 3) {
+        const t_float dynfirst = atom_getfloatarg(0, argc, argv);
+        const t_float dynlen = atom_getfloatarg(1, argc, argv) * x->stepdiv * x->allstep;
+        const t_float dynlast = atom_getfloatarg(2, argc, argv);
+        SETFLOAT(&x->dynamics[0], position(x));
+        SETFLOAT(&x->dynamics[1], dynfirst);
+        SETFLOAT(&x->dynamics[2], dynlen);
+        SETFLOAT(&x->dynamics[3], dynlast);
+        SETFLOAT(&x->dynamics[4], dynfirst > dynlast ? 0 : 1);
+        outlet_float(x->n_obj, x->objects);
+        x->objects += 1;
+        outlet_list(x->dyn, gensym("list"), 5, x->dynamics);
+    }
 }
 
 static void quirnel_counter_articulation(t_quirnel_counter *x, t_floatarg art) {
@@ -684,10 +858,22 @@ QUIRNEL_EXPORT void quirnel_counter_setup(void) {
                     gensym("hdsq"), A_DEFFLOAT, A_NULL);
     class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_chord),
                     gensym("chord"), A_DEFFLOAT, A_NULL);
+    class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_rest),
+                    gensym("rest"), A_GIMME, A_NULL);
+    class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_bar),
+                    gensym("bar"), A_GIMME, A_NULL);
+    class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_abruptbar),
+                    gensym("abruptbar"), A_GIMME, A_NULL);
+    class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_tempo),
+                    gensym("tempo"), A_GIMME, A_NULL);
     class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_group),
                     gensym("group"), A_DEFFLOAT, A_DEFFLOAT, A_NULL);
     class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_debug),
                     gensym("debug"), A_DEFFLOAT, A_NULL);
+    class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_nextbar),
+                    gensym("nextbar"), A_GIMME, A_NULL);
+    class_addmethod(quirnel_counter_class, reinterpret_cast<t_method>(quirnel_counter_dyn),
+                    gensym("dyn"), A_GIMME, A_NULL);
     class_addmethod(quirnel_counter_class,
                     reinterpret_cast<t_method>(quirnel_counter_articulation),
                     gensym("articulation"), A_DEFFLOAT, A_NULL);

@@ -374,6 +374,164 @@ TEST(quirnel_counter_hazards, GroupsOfNoLengthRefuseNotesAndOthersStayBounded) {
     }
 }
 
+TEST(quirnel_counter_rests, APieceCountsItsStepsInTheGroupLikeAGapRest) {
+    t_quirnel_counter *x = make();
+    send(x, "bang");
+    send(x, "rest 2");
+    EXPECT_EQ(3, x->groupcount);   // the next note's place in the group
+    EXPECT_EQ(4, x->groupnum);     // the group still holds four notes
+    EXPECT_EQ(4, x->grouprem);
+    EXPECT_EQ(1, x->groupnotes);   // rests are no note pieces
+    EXPECT_EQ(4, x->lastdur);
+    EXPECT_EQ(0, x->barlast);
+    // the same music by onset leaves the same counts
+    t_quirnel_counter *y = make();
+    send(y, "bang");
+    send(y, "3");
+    t_quirnel_counter *z = make();
+    send(z, "bang");
+    send(z, "rest 2");
+    send(z, "3");
+    EXPECT_EQ(y->groupcount, z->groupcount);
+    EXPECT_EQ(y->barcount, z->barcount);
+    EXPECT_EQ(y->allcount, z->allcount);
+}
+
+TEST(quirnel_counter_rests, TheLongestRestPlacedAndTheFirstRefused) {
+    t_quirnel_counter *x = make("4 4");
+    rhost::clear();
+    send(x, "rest 4096");   // 1024 passes of a whole group
+    EXPECT_EQ(0u, errors());
+    EXPECT_EQ(1024u + 256u, count_on(kNobj));   // and a bar line every four groups
+    rhost::clear();
+    send(x, "rest 4097");
+    EXPECT_EQ(1u, errors());
+    EXPECT_EQ(0u, count_on(kNobj));
+    EXPECT_EQ(1u, count_on(kDebugger));
+}
+
+TEST(quirnel_counter_bars, MeterAndLayoutFromABarMessage) {
+    t_quirnel_counter *x = make();
+    send(x, "bar 4 4 2 8 2 8");
+    EXPECT_EQ(2, x->numgroups);
+    EXPECT_EQ(64, x->barlen);
+    EXPECT_EQ(64, x->barrem);
+    EXPECT_EQ(8, x->groupdiv);
+    EXPECT_EQ(8, x->stepdiv);
+    EXPECT_EQ(16, x->grouplen);
+    EXPECT_EQ(0, x->barlast);   // no bar line at the start of the score
+    send(x, "bang");
+    send(x, "bar 4 4 4 16 4 16 2 8 2 8");
+    EXPECT_EQ(4, x->numgroups);
+    EXPECT_EQ(1, x->barlast);
+    EXPECT_EQ(0, x->barcount);
+    EXPECT_EQ(16, x->groupdiv);
+    EXPECT_EQ(1, atom_getfloat(&x->revision[0]));   // the lone note cut off
+    EXPECT_EQ(3, atom_getfloat(&x->revision[1]));
+    EXPECT_EQ(1, atom_getfloat(&x->revision[2]));
+    send(x, "bar 3");   // no denominator: meter only, layout untouched
+    EXPECT_EQ(4, x->numgroups);
+    EXPECT_EQ(48, x->barlen);
+}
+
+TEST(quirnel_counter_bars, PendingMeterAtTheCountedBarEnd) {
+    t_quirnel_counter *x = make("4 4");
+    send(x, "nextbar 5");
+    EXPECT_EQ(5, x->nextnumer);
+    EXPECT_EQ(4, x->nextdenom);
+    send(x, "bar");
+    EXPECT_EQ(5, x->nextnumer);   // a bar message leaves it pending
+    x->objects = 12;
+    x->nextdenom = 0;
+    rhost::clear();
+    quirnel_counter_closebar(x);
+    EXPECT_EQ(std::vector<t_float>({12, 13}), rhost::on(kNobj));
+    EXPECT_EQ(std::vector<t_float>({4}), rhost::on(kDenom));
+    EXPECT_EQ(std::vector<t_float>({5}), rhost::on(kNumer));
+    EXPECT_EQ(14, x->objects);
+    EXPECT_EQ(80, x->barlen);
+    EXPECT_EQ(80, x->barrem);
+    // the same meter again: no time signature, but the pending fields clear
+    x->nextnumer = 5;
+    x->nextdenom = 4;
+    x->barlen = 1;
+    rhost::clear();
+    quirnel_counter_closebar(x);
+    EXPECT_EQ(1u, count_on(kNobj));
+    EXPECT_EQ(0, x->nextnumer + x->nextdenom);
+    EXPECT_EQ(80, x->barlen);
+    // a denominator alone is no change
+    x->nextdenom = 8;
+    quirnel_counter_closebar(x);
+    EXPECT_EQ(4, x->denominator);
+    send(x, "nextbar 7 8 9");
+    EXPECT_EQ(7, x->nextnumer);
+    EXPECT_EQ(8, x->nextdenom);
+    send(x, "nextbar");
+    EXPECT_EQ(7, x->nextnumer);
+}
+
+TEST(quirnel_counter_marks, MarksMoveNothingButTheObjectNumber) {
+    t_quirnel_counter *x = make("3 4 0 2");
+    send(x, "rest 1 2.5");
+    const t_float counts[] = {x->allcount, x->barcount, x->groupcount, x->grouprem};
+    send(x, "tempo 60 8");
+    send(x, "dyn 3");
+    send(x, "dyn 2 4 5");
+    EXPECT_EQ(1.5f, atom_getfloat(&x->temposign[0]));
+    EXPECT_EQ(60, atom_getfloat(&x->temposign[1]));
+    EXPECT_EQ(8, atom_getfloat(&x->temposign[2]));
+    EXPECT_EQ(3.5f, atom_getfloat(&x->terrace[0]));
+    EXPECT_EQ(3, atom_getfloat(&x->terrace[1]));
+    EXPECT_EQ(4 * 4 * 0.15f, atom_getfloat(&x->dynamics[2]));
+    EXPECT_EQ(1, atom_getfloat(&x->dynamics[4]));
+    EXPECT_EQ(4, x->objects);
+    const t_float after[] = {x->allcount, x->barcount, x->groupcount, x->grouprem};
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(counts[i], after[i]) << i;
+    send(x, "dyn nan 4 1");   // not a number is no fall
+    EXPECT_EQ(1, atom_getfloat(&x->dynamics[4]));
+}
+
+// Values that are not numbers or are infinite, in every message, mixed
+// with notes and rests: each message ends, nothing reaches an integer
+// conversion out of range (the sanitizers watch), and a reset with a new
+// layout brings the counter back.
+TEST(quirnel_counter_hazards, NotANumberAndInfinityInEveryMessage) {
+    const char *odd[] = {"nan", "inf", "-inf", "1e+30", "-1e+30", "0"};
+    const char *forms[] = {"step %", "offset %", "hdsq %", "articulation %", "group % 16",
+                           "group 4 %", "debug %", "rest %", "rest 2 %", "bar %", "bar 4 %",
+                           "bar 4 4 % 16", "bar 4 4 4 %", "abruptbar % %", "nextbar %",
+                           "nextbar 4 %", "tempo % %", "dyn %", "dyn % % %", "%", "chord %",
+                           "reset %"};
+    for (const char *v : odd) {
+        t_quirnel_counter *x = make("4 4");
+        for (const char *f : forms) {
+            std::string m = f;
+            m.replace(m.find('%'), 1, v);
+            if (m.find('%') != std::string::npos)
+                m.replace(m.find('%'), 1, v);
+            send(x, m);
+            send(x, "bang");
+            send(x, "3");
+            send(x, "rest 3");
+            EXPECT_GE(x->nowgroup, 0) << m;
+            EXPECT_LT(x->nowgroup, kMaxPairs) << m;
+            EXPECT_LE(x->numgroups, kMaxPairs) << m;
+        }
+        send(x, "bar 4 4 4 16");
+        send(x, "reset");
+        send(x, "offset");
+        send(x, "hdsq");
+        send(x, "step 1");
+        send(x, "rest 0 0.5");
+        rhost::clear();
+        send(x, "bang");
+        EXPECT_EQ(0, rhost::on(kOff).at(0)) << v;
+        EXPECT_EQ(1, rhost::on(kDur).at(0)) << v;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
