@@ -519,6 +519,7 @@ TEST(quirnel_counter_hazards, NotANumberAndInfinityInEveryMessage) {
             EXPECT_LT(x->nowgroup, kMaxPairs) << m;
             EXPECT_LE(x->numgroups, kMaxPairs) << m;
         }
+        EXPECT_EQ(0u, count_on(kTail)) << v << ": tail never sends";
         send(x, "bar 4 4 4 16");
         send(x, "reset");
         send(x, "offset");
