@@ -194,7 +194,7 @@ enum class Variant { Onset, Step };
 int toint(t_float f) {
     if (!(f == f))
         return 0;
-    if (f >= 2147483520.0f)
+    if (f >= 2147483648.0f)
         return 2147483647;
     if (f <= -2147483648.0f)
         return -2147483647 - 1;
