@@ -516,20 +516,7 @@ void quirnel_counter_revise(t_quirnel_counter *x) {
 // after the gap rests of an onset.
 void quirnel_counter_restpiece(t_quirnel_counter *x, int p) {
     x->barlast = 0;
-    outlet_float(x->n_obj, x->objects);
-    x->objects += 1;
-    const t_float steps = static_cast<t_float>(p);
-    outlet_float(x->tuple, x->polyrhythm);
-    outlet_float(x->rhyrest, x->rhythm);
-    outlet_float(x->dur, steps);
-    outlet_float(x->rest, position(x));
-    const t_float t = steps * x->stepdiv;
-    x->allcount += t * x->restlen;
-    x->lastdur = t * x->restlen;
-    x->barcount += t;
-    x->barrem -= t;
-    x->grouprem -= t;
-    x->groupcount += steps;
+    quirnel_counter_emitrest(x, p, false);
     outlet_float(x->groupid, x->group_id);
 }
 
