@@ -547,8 +547,15 @@ void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv) {
     x->barlen = x->numerator * (64 / x->denominator);
 }
 
-// The bar starts on its first group, which carries its own tuplet number.
-void quirnel_counter_newbar(t_quirnel_counter *x) {
+// What "bar" and "abruptbar" share: the bar line (when it is due), the
+// meter and layout of the message, and the new bar, which starts on its
+// first group carrying its own tuplet number.
+void quirnel_counter_barmessage(t_quirnel_counter *x, bool line, int argc, t_atom *argv) {
+    if (line) {
+        x->barlast = 1;
+        quirnel_counter_emitbarline(x);
+    }
+    quirnel_counter_barmeter(x, argc, argv);
     quirnel_counter_firstgroup(x);
     quirnel_counter_findtuplet(x, true);
     outlet_float(x->debugger, position(x));
@@ -661,23 +668,16 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
 // Cutting off a group that holds one note piece leaves that note alone in
 // its group: the patch is asked to revise it, as "abruptbar" does.
 static void quirnel_counter_bar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
-    if (x->allcount > 0 && x->barlast == 0) {
-        if (x->groupnotes == 1)
-            quirnel_counter_revise(x);
-        x->barlast = 1;
-        quirnel_counter_emitbarline(x);
-    }
-    quirnel_counter_barmeter(x, argc, argv);
-    quirnel_counter_newbar(x);
+    const bool line = x->allcount > 0 && x->barlast == 0;
+    if (line && x->groupnotes == 1)
+        quirnel_counter_revise(x);
+    quirnel_counter_barmessage(x, line, argc, argv);
 }
 
 static void quirnel_counter_abruptbar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
     if (x->groupnotes < 2)
         quirnel_counter_revise(x);
-    x->barlast = 1;
-    quirnel_counter_emitbarline(x);
-    quirnel_counter_barmeter(x, argc, argv);
-    quirnel_counter_newbar(x);
+    quirnel_counter_barmessage(x, true, argc, argv);
 }
 
 // The tempo mark's place is counted without the score's offset.
