@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs what building and testing need, from Debian's packages, once:
-# the Pd host and its development header, the compiler, CMake, GoogleTest
-# and Google Benchmark. Runs again harmlessly.
+# the Pd host and its development header, the compiler, CMake, GoogleTest,
+# Google Benchmark, and clang for the fuzz targets. Runs again harmlessly.
 set -eu
 packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-dev binutils coreutils"
+# clang with libFuzzer builds the fuzz targets
+packages="$packages clang libclang-rt-14-dev"
 packages="$packages ${QUIRNEL_EXTRA_PACKAGES:-}"
 missing=""
 for p in $packages; do
