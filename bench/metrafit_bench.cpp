@@ -56,6 +56,23 @@ void BM_TempoRebuild(benchmark::State &state) {
 }
 BENCHMARK(BM_TempoRebuild);
 
+// The costliest float found: the widest search at the fastest tempo, with
+// a window so wide that every distance divided by it is subnormal, and the
+// four results recorded as a patch would receive them.
+void BM_FloatWorstRecorded(benchmark::State &state) {
+    t_metrafit *x = make("metrafit 120 18");
+    rhost::record_sends(true);
+    metrafit_dlimit(x, 0);
+    metrafit_win(x, 3e38f);
+    metrafit_bpm(x, 3e38f);
+    for (auto _ : state) {
+        metrafit_float(x, 1e-45f);
+        rhost::clear();
+    }
+    rhost::record_sends(false);
+}
+BENCHMARK(BM_FloatWorstRecorded);
+
 }  // namespace
 
 BENCHMARK_MAIN();
