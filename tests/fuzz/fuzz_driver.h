@@ -41,3 +41,10 @@ int run(const Target &t, const uint8_t *data, size_t size);
 size_t count(const std::vector<rhost::Event> &sent, rhost::Kind kind, int outlet);
 
 }  // namespace fuzz
+
+// The entry libFuzzer calls, for one class (its name, record type and limit
+// check); the target file includes the class's source before this header.
+#define QUIRNEL_FUZZ_TARGET(cls, record, limits)                                  \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {     \
+        return fuzz::run({#cls, cls##_setup, sizeof(record), limits}, data, size); \
+    }

@@ -27,7 +27,4 @@ const char *metrafit_limits(const t_object *obj, const std::vector<rhost::Event>
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzz::run({"metrafit", metrafit_setup, sizeof(t_metrafit), metrafit_limits}, data,
-                     size);
-}
+QUIRNEL_FUZZ_TARGET(metrafit, t_metrafit, metrafit_limits)

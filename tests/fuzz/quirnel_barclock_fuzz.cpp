@@ -23,8 +23,4 @@ const char *barclock_limits(const t_object *obj, const std::vector<rhost::Event>
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzz::run({"quirnel_barclock", quirnel_barclock_setup, sizeof(t_quirnel_barclock),
-                      barclock_limits},
-                     data, size);
-}
+QUIRNEL_FUZZ_TARGET(quirnel_barclock, t_quirnel_barclock, barclock_limits)

@@ -36,8 +36,4 @@ const char *counter_limits(const t_object *obj, const std::vector<rhost::Event> 
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzz::run({"quirnel_counter", quirnel_counter_setup, sizeof(t_quirnel_counter),
-                      counter_limits},
-                     data, size);
-}
+QUIRNEL_FUZZ_TARGET(quirnel_counter, t_quirnel_counter, counter_limits)
