@@ -440,5 +440,6 @@ int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     rhost::provide("quirnel_barclock", quirnel_barclock_setup);
     scenario::register_class("quirnel_barclock");
+    scenario::register_unflushed("quirnel_barclock_subnormal.scn");
     return RUN_ALL_TESTS();
 }
