@@ -171,6 +171,8 @@ int run(const Target &t, const uint8_t *data, size_t size) {
         totals.name = t.name;
         std::atexit(print_totals);
         rhost::provide(t.name, t.setup);
+        // the thread that plays the inputs computes as Pd does
+        rhost::use_host_float_mode();
     }
     ++totals.inputs;
     rhost::clear();

@@ -11,6 +11,7 @@
 //   - the method allocated nothing (counted on the fuzzing thread only);
 //   - a second object of the class, sent nothing, is unchanged byte for byte;
 //   - what the message sent stays within the class's documented limits.
+// The objects compute in Pd's float mode (subnormals flushed to zero).
 // A broken rule aborts with a line that says which, so that libFuzzer keeps
 // the input. At exit the target prints how many messages it played.
 #pragma once
