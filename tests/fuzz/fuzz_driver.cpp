@@ -3,12 +3,12 @@
 // header for the rules).
 #include "fuzz_driver.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <time.h>
 
 namespace fuzz {
 namespace {
@@ -124,9 +124,19 @@ struct Totals {
 Totals totals;
 
 void print_totals() {
-    std::fprintf(stderr, "%s: %llu messages played in %llu inputs; slowest message %.3f ms: %s\n",
+    std::fprintf(stderr,
+                 "%s: %llu messages played in %llu inputs; slowest message %.3f ms (thread time, "
+                 "under the sanitizers): %s\n",
                  totals.name, totals.messages, totals.inputs, totals.slowest_ms,
                  totals.slowest.c_str());
+}
+
+// The time this thread has run, in ms: a message's cost without the time
+// the machine gave to others.
+double thread_ms() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 [[noreturn]] void broken(const Target &t, const char *rule, const std::string &message,
@@ -211,13 +221,12 @@ int run(const Target &t, const uint8_t *data, size_t size) {
             argv[i] = read_atom(r);
 
         const size_t allocations = rhost::plugin_allocations();
-        const auto began = std::chrono::steady_clock::now();
+        const double began = thread_ms();
         rhost::send(x, s, argc, argv);
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - began;
+        const double took = thread_ms() - began;
         ++totals.messages;
-        if (took.count() > totals.slowest_ms) {
-            totals.slowest_ms = took.count();
+        if (took > totals.slowest_ms) {
+            totals.slowest_ms = took;
             totals.slowest = describe(s, argc, argv);
         }
 
