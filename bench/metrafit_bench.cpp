@@ -57,7 +57,8 @@ void BM_TempoRebuild(benchmark::State &state) {
 BENCHMARK(BM_TempoRebuild);
 
 // The costliest float found: the widest search at the fastest tempo, with
-// a window so wide that every distance divided by it is subnormal, and the
+// a window so wide that every distance divided by it would be subnormal
+// (slow where subnormals are kept; Pd's float mode flushes them), and the
 // four results recorded as a patch would receive them.
 void BM_FloatWorstRecorded(benchmark::State &state) {
     t_metrafit *x = make("metrafit 120 18");
