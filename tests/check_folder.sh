@@ -15,6 +15,8 @@ for line in "NAME quirnel" "VERSION $version" "LICENSE BSD-3-Clause" "AUTHOR " "
 done
 grep -q "BSD 3-Clause" "$lib/LICENSE" || { echo "no BSD-3-Clause LICENSE in the folder"; fail=1; }
 grep -q "quirnel $version" "$lib/README.md" || { echo "README does not name quirnel $version"; fail=1; }
+stale=$(grep -o "quirnel\[v[^]]*\]" "$lib/README.md" | grep -v -x -F "quirnel[v$version]" || true)
+[ -z "$stale" ] || { echo "README names another package version: $stale"; fail=1; }
 for h in "$lib"/*-help.pd; do
   n=$(grep -c "updated for quirnel $version" "$h" || true)
   [ "$n" = 1 ] || { echo "$(basename "$h"): no line 'updated for quirnel $version'"; fail=1; }
