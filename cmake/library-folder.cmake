@@ -5,7 +5,9 @@
 # Each plug-in goes in under two names: Pd's newer extended name
 # (NAME.linux-amd64-32.so, NAME.windows-amd64-32.dll: OS, processor and
 # float size) and the older one that Pd 0.53 and earlier look for
-# (NAME.l_amd64, NAME.m_amd64); Debian's Pd 0.53 tries only the older.
+# (NAME.l_amd64, NAME.m_amd64): the loader of Debian's Pd 0.53 tries
+# .l_amd64, .l_ia64, .pd_linux and .so on Linux, .m_amd64 and .dll on
+# Windows, and none of the extended names.
 # Plug-ins of other builds come in from the quirnel/ folders of the build
 # directories beside this one (build-*/quirnel/: the Windows build and any
 # cross build), or from the folders given in QUIRNEL_PLATFORM_DIRS.
@@ -24,6 +26,9 @@ endif()
 if(WIN32)
   set(QUIRNEL_EXTENDED_SUFFIX ".windows-${quirnel_cpu}-32.dll")
   set(QUIRNEL_LEGACY_SUFFIX ".m_${quirnel_cpu}")
+elseif(APPLE)
+  set(QUIRNEL_EXTENDED_SUFFIX ".darwin-${quirnel_cpu}-32.so")
+  set(QUIRNEL_LEGACY_SUFFIX ".d_${quirnel_cpu}")
 else()
   set(QUIRNEL_EXTENDED_SUFFIX ".linux-${quirnel_cpu}-32.so")
   set(QUIRNEL_LEGACY_SUFFIX ".l_${quirnel_cpu}")

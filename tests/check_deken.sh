@@ -29,7 +29,8 @@ got_version=${rest%%|*} platforms=${rest#*|}
 [ "$pkg" = quirnel ] || { echo "package name '$pkg', not quirnel"; fail=1; }
 [ "$got_version" = "$version" ] || { echo "package version '$got_version', not $version"; fail=1; }
 
-# every plug-in in the folder stands for its platform in the name
+# every plug-in in the folder stands for its platform in the name (a
+# prefix of it)
 for f in "$build"/quirnel/*; do
   case $(basename "$f") in
     *.linux-*-32.so) p=$(basename "$f" | sed 's/.*\.linux-\(.*\)-32\.so$/Linux-\1-32/') ;;
@@ -37,6 +38,8 @@ for f in "$build"/quirnel/*; do
     *.d_fat|*.d_*|*.darwin-*) p=Darwin- ;;
     *) continue ;;
   esac
+  # deken names 32-bit ARM by its version (armv6, armv7): a prefix here
+  [ "$p" = Linux-arm-32 ] && p=Linux-arm
   case " $platforms" in
     *" $p"*) ;;
     *) echo "$(basename "$f") has no platform $p in the package name"; fail=1 ;;
