@@ -68,7 +68,10 @@ endif()
 # replaced whole, so that no file of an older version stays behind.
 # CMake's own default prefix (/usr/local, whose lib/pd/extra Debian's Pd
 # does not search) stands for the user's folder.
-if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+# A build folder configured before this rule knew nothing of it: its
+# /usr/local is CMake's default all the same.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT
+   OR (NOT DEFINED QUIRNEL_DEFAULT_PREFIX AND CMAKE_INSTALL_PREFIX STREQUAL "/usr/local"))
   set(QUIRNEL_DEFAULT_PREFIX "${CMAKE_INSTALL_PREFIX}" CACHE INTERNAL "")
 endif()
 set(quirnel_default_prefix "${QUIRNEL_DEFAULT_PREFIX}")
