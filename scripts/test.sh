@@ -19,3 +19,10 @@ else
   echo "Windows checks: FAILED (see above)"
   exit 1
 fi
+
+# The library folder again, now with the Windows plug-ins beside the Linux
+# ones: the deken package must carry both platforms.
+echo "==== Library folder and deken package for Linux and Windows"
+cmake --build build --target quirnel_folder >/dev/null
+QUIRNEL_PLATFORMS="Linux-amd64-32 Windows-amd64-32" \
+  ctest --test-dir build -L package --output-on-failure --timeout 300

@@ -1,22 +1,16 @@
 #!/bin/sh
 # Builds the plug-ins for 64-bit Windows with Debian's MinGW-w64 cross
 # compiler and runs the Windows checks: each DLL's import and export tables,
-# and under Wine each class's scenarios on its DLL. The DLLs and their help
-# patches land in build-win/quirnel/, the folder a Windows user copies.
+# and under Wine each class's scenarios on its DLL. The build leaves the
+# DLLs under Pd's extended names (NAME.windows-amd64-32.dll) with the help
+# patches in build-win/quirnel/, where the Linux build's library folder
+# build/quirnel/ picks them up.
 # Installs what it needs with apt-get (sudo when not root); safe to run again.
 set -eu
 cd "$(dirname "$0")/.."
 QUIRNEL_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix wine64 ${QUIRNEL_EXTRA_PACKAGES:-}" ./scripts/deps.sh
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win -j"$(nproc)"
-
-rm -rf build-win/quirnel
-mkdir -p build-win/quirnel
-for cls in metrafit quirnel_barclock quirnel_counter; do
-  [ -f "build-win/$cls.dll" ] || continue
-  cp "build-win/$cls.dll" build-win/quirnel/
-  [ -f "help/$cls-help.pd" ] && cp "help/$cls-help.pd" build-win/quirnel/
-done
 
 status=0
 ctest --test-dir build-win -j"$(nproc)" --output-on-failure --timeout 300 || status=$?

@@ -1,0 +1,88 @@
+# The library folder a Pd user installs: build/quirnel/ with every plug-in
+# under names that tell its platform, so that the binaries of several
+# platforms sit side by side and each Pd picks its own; the help patches,
+# the abstractions, the demos, the meta patch, README and LICENSE.
+# Each plug-in goes in under two names: Pd's newer extended name
+# (NAME.linux-amd64-32.so, NAME.windows-amd64-32.dll: OS, processor and
+# float size) and the older one that Pd 0.53 and earlier look for
+# (NAME.l_amd64, NAME.m_amd64): the loader of Debian's Pd 0.53 tries
+# .l_amd64, .l_ia64, .pd_linux and .so on Linux, .m_amd64 and .dll on
+# Windows, and none of the extended names.
+# Plug-ins of other builds come in from the quirnel/ folders of the build
+# directories beside this one (build-*/quirnel/: the Windows build and any
+# cross build), or from the folders given in QUIRNEL_PLATFORM_DIRS.
+
+# Pd's name for this build's platform: OS, processor, float size.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" quirnel_cpu)
+if(quirnel_cpu MATCHES "^(x86_64|amd64)$")
+  set(quirnel_cpu amd64)
+elseif(quirnel_cpu MATCHES "^(aarch64|arm64)$")
+  set(quirnel_cpu arm64)
+elseif(quirnel_cpu MATCHES "^arm")
+  set(quirnel_cpu arm)
+elseif(quirnel_cpu MATCHES "^i.86$")
+  set(quirnel_cpu i386)
+endif()
+if(WIN32)
+  set(QUIRNEL_EXTENDED_SUFFIX ".windows-${quirnel_cpu}-32.dll")
+  set(QUIRNEL_LEGACY_SUFFIX ".m_${quirnel_cpu}")
+elseif(APPLE)
+  set(QUIRNEL_EXTENDED_SUFFIX ".darwin-${quirnel_cpu}-32.so")
+  set(QUIRNEL_LEGACY_SUFFIX ".d_${quirnel_cpu}")
+else()
+  set(QUIRNEL_EXTENDED_SUFFIX ".linux-${quirnel_cpu}-32.so")
+  set(QUIRNEL_LEGACY_SUFFIX ".l_${quirnel_cpu}")
+endif()
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/quirnel-meta.pd.in
+               ${CMAKE_BINARY_DIR}/quirnel-meta.pd @ONLY)
+
+set(QUIRNEL_FOLDER ${CMAKE_BINARY_DIR}/quirnel)
+if(CMAKE_CROSSCOMPILING)
+  # a cross build's folder holds its own plug-ins; the native one gathers
+  set(quirnel_default_dirs "")
+else()
+  set(quirnel_default_dirs "${CMAKE_SOURCE_DIR}/build-*/quirnel")
+endif()
+set(QUIRNEL_PLATFORM_DIRS "${quirnel_default_dirs}" CACHE STRING
+    "folders (glob patterns) whose plug-ins join the library folder")
+
+# Assembled afresh on every build, so that nothing stale is left in it.
+# (Lists travel to the script with "|" between their items.)
+string(REPLACE ";" "|" quirnel_classes "${QUIRNEL_BUILT_CLASSES}")
+string(REPLACE ";" "|" quirnel_dirs "${QUIRNEL_PLATFORM_DIRS}")
+add_custom_target(quirnel_folder ALL
+    COMMAND ${CMAKE_COMMAND}
+        -DSRC=${CMAKE_SOURCE_DIR} -DBIN=${CMAKE_BINARY_DIR} -DOUT=${QUIRNEL_FOLDER}
+        "-DCLASSES=${quirnel_classes}" -DSUFFIX=${QUIRNEL_PLUGIN_SUFFIX}
+        "-DEXTENDED=${QUIRNEL_EXTENDED_SUFFIX}|${QUIRNEL_LEGACY_SUFFIX}" "-DPLATFORM_DIRS=${quirnel_dirs}"
+        -P ${CMAKE_SOURCE_DIR}/cmake/assemble-folder.cmake
+    COMMENT "Library folder ${QUIRNEL_FOLDER}" VERBATIM)
+if(QUIRNEL_BUILT_CLASSES)
+  add_dependencies(quirnel_folder ${QUIRNEL_BUILT_CLASSES})
+endif()
+
+# cmake --install build: the folder goes where Debian's Pd looks without
+# being told, ~/.local/lib/pd/extra/quirnel; with --prefix P (or
+# CMAKE_INSTALL_PREFIX) to P/lib/pd/extra/quirnel. The old folder is
+# replaced whole, so that no file of an older version stays behind.
+# CMake's own default prefix (/usr/local, whose lib/pd/extra Debian's Pd
+# does not search) stands for the user's folder.
+# A build folder configured before this rule knew nothing of it: its
+# /usr/local is CMake's default all the same.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT
+   OR (NOT DEFINED QUIRNEL_DEFAULT_PREFIX AND CMAKE_INSTALL_PREFIX STREQUAL "/usr/local"))
+  set(QUIRNEL_DEFAULT_PREFIX "${CMAKE_INSTALL_PREFIX}" CACHE INTERNAL "")
+endif()
+set(quirnel_default_prefix "${QUIRNEL_DEFAULT_PREFIX}")
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  if(prefix STREQUAL \"${quirnel_default_prefix}\")
+    set(prefix \"\$ENV{HOME}/.local\")
+  endif()
+  if(NOT EXISTS \"${QUIRNEL_FOLDER}/quirnel-meta.pd\")
+    message(FATAL_ERROR \"no library folder: build first (cmake --build ${CMAKE_BINARY_DIR})\")
+  endif()
+  file(REMOVE_RECURSE \"\$ENV{DESTDIR}\${prefix}/lib/pd/extra/quirnel\")
+  file(INSTALL \"${QUIRNEL_FOLDER}\" DESTINATION \"\${prefix}/lib/pd/extra\")
+")

@@ -1,0 +1,21 @@
+#!/bin/sh
+# cmake --install: into a fresh HOME the library folder lands in
+# ~/.local/lib/pd/extra/quirnel, where Pd finds it with
+# [declare -path quirnel]; with --prefix P it lands in P/lib/pd/extra.
+#   check_install.sh BUILDDIR SOURCEDIR
+set -eu
+build=$1 src=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/home"
+HOME=$tmp/home cmake --install "$build" >/dev/null
+lib=$tmp/home/.local/lib/pd/extra/quirnel
+[ -f "$lib/quirnel-meta.pd" ] || { echo "nothing installed in $lib"; exit 1; }
+# the installed folder is the build's folder, file for file
+if ! diff -r "$build/quirnel" "$lib"; then echo "installed folder differs from $build/quirnel"; exit 1; fi
+"$(dirname "$0")/open_library.sh" "$tmp/home" "$lib" "$src/abstractions"
+
+cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+diff -r "$build/quirnel" "$tmp/prefix/lib/pd/extra/quirnel" \
+  || { echo "--prefix did not install the folder in PREFIX/lib/pd/extra"; exit 1; }
+echo "installed and opened"
