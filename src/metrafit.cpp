@@ -14,6 +14,7 @@
 
 #include <m_pd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -82,7 +83,7 @@ typedef struct _metrafit {
     // for each the last candidate of the search order that lies on it.
     t_float times[kCandidates];
     uint16_t latest[2 * kCandidates];   // a max tree over those candidates: leaves from ntimes on
-    uint16_t order[kCandidates];        // room for sorting
+    uint16_t order[kCandidates];        // room for listing them
     int ntimes;
     int rows;       // rows in the table: those below plimit
     int firstcol;   // its first column: dlimit truncated
@@ -153,42 +154,61 @@ uint32_t sortkey(t_float t) {
     return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
 }
 
-// Sorts the allowed candidates by time (a stable radix sort, 8 bits a pass,
-// so that equal times keep the search order), keeps the last candidate of
-// each time and builds the max tree. Bounded: four passes over at most
-// 10368 candidates, nothing allocated.
+// Every candidate in the order of its grid time in exact arithmetic, a
+// fraction of the whole note, (k + 1) 2^j / finest(prime); equal fractions
+// in the search order. The same for every tempo, made once at setup.
+uint16_t by_fraction[kCandidates];
+
+void metrafit_buildfractions() {
+    for (int c = 0; c < kCandidates; c++)
+        by_fraction[c] = static_cast<uint16_t>(c);
+    auto fraction = [](int c, int64_t &num, int64_t &den) {
+        const int i = c / (kColumns * kSteps);
+        num = static_cast<int64_t>(c % kSteps + 1) << (c / kSteps % kColumns);
+        den = static_cast<int64_t>(finest(primes[i]));
+    };
+    std::sort(by_fraction, by_fraction + kCandidates, [&](uint16_t a, uint16_t b) {
+        int64_t na, da, nb, db;
+        fraction(a, na, da);
+        fraction(b, nb, db);
+        return na * db != nb * da ? na * db < nb * da : a < b;
+    });
+}
+
+// Lists the allowed candidates by grid time, keeps the last candidate of
+// each time and builds the max tree. Bounded, nothing allocated: the times
+// of distinct fractions keep the order of the fractions (they lie at least
+// 1/16384 apart, rounding moves them by 2^-23 at most, and where a time
+// overflows or a tempo collapses the grid they only become equal), so the
+// list in fraction order needs sorting only among equal fractions whose
+// times rounded apart, a few neighbours each.
 void metrafit_buildtable(t_metrafit *x) {
     const int rows = rows_below(x->plimit);
     const int first = static_cast<int>(x->dlimit);   // dlimit is kept within 0..8
     const t_float *grid = &x->tmatrix[0][0][0];
     int n = 0;
-    for (int i = 0; i < rows; i++)
-        for (int j = first; j < kColumns; j++)
-            for (int k = 0; k < kSteps; k++)
-                x->order[n++] = static_cast<uint16_t>((i * kColumns + j) * kSteps + k);
-    uint16_t *from = x->order;
-    uint16_t *to = x->latest;   // free until the tree is built
-    for (int shift = 0; shift < 32; shift += 8) {
-        int start[256] = {};
-        for (int q = 0; q < n; q++)
-            start[(sortkey(grid[from[q]]) >> shift) & 255]++;
-        for (int b = 0, sum = 0; b < 256; b++) {
-            const int c = start[b];
-            start[b] = sum;
-            sum += c;
-        }
-        for (int q = 0; q < n; q++)
-            to[start[(sortkey(grid[from[q]]) >> shift) & 255]++] = from[q];
-        uint16_t *swap = from;
-        from = to;
-        to = swap;
+    for (int q = 0; q < kCandidates; q++) {
+        const uint16_t c = by_fraction[q];
+        x->order[n] = c;   // kept when allowed; written always, for a steady pace
+        n += (c / (kColumns * kSteps) < rows) & (c / kSteps % kColumns >= first);
     }
-    // after an even number of passes the sorted candidates are back in order
+    for (int q = 1; q < n; q++) {
+        const uint16_t c = x->order[q];
+        const uint32_t key = sortkey(grid[c]);
+        int r = q;
+        for (; r > 0 && sortkey(grid[x->order[r - 1]]) > key; r--)
+            x->order[r] = x->order[r - 1];
+        x->order[r] = c;
+    }
     int m = 0;
     for (int q = 0; q < n; q++) {
         const uint16_t c = x->order[q];
-        if (q + 1 < n && sortkey(grid[x->order[q + 1]]) == sortkey(grid[c]))
+        const uint32_t key = sortkey(grid[c]);
+        if (m > 0 && sortkey(x->times[m - 1]) == key) {
+            if (c > x->order[m - 1])
+                x->order[m - 1] = c;
             continue;
+        }
         x->times[m] = grid[c];
         x->order[m++] = c;
     }
@@ -384,6 +404,7 @@ QUIRNEL_EXPORT void metrafit_setup(void) {
     metrafit_class = class_new(gensym("metrafit"), reinterpret_cast<t_newmethod>(metrafit_new),
                                nullptr, sizeof(t_metrafit), CLASS_DEFAULT, A_DEFFLOAT, A_DEFFLOAT,
                                A_NULL);
+    metrafit_buildfractions();
     post("|---------->metrafit<----------|");
     post("|---->polyrhythmic quantize<----|");
     post("|-->quirnel library, 2026<--|");
