@@ -191,18 +191,20 @@ private:
 };
 
 // --sweep: every plimit 1..18 and dlimit 0..8, every kind, timed plainly
-// (the median of five rounds over the 4096 intervals).
+// (the median of five rounds over the first 1024 intervals of each kind).
+constexpr int kSweepInputs = 1024;
+
 double round_ns(Load &l, Method method) {
     std::vector<double> rounds;
     for (int r = 0; r < 5; r++) {
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kInputs; i++) {
+        for (int i = 0; i < kSweepInputs; i++) {
             l.x->sim_win = l.wins[i];
             method(l.x, l.inputs[i]);
             benchmark::DoNotOptimize(l.x->besttime);
         }
         const auto t1 = std::chrono::steady_clock::now();
-        rounds.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kInputs);
+        rounds.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kSweepInputs);
     }
     std::sort(rounds.begin(), rounds.end());
     return rounds[2];

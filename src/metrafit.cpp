@@ -176,12 +176,12 @@ void metrafit_buildfractions() {
 }
 
 // Lists the allowed candidates by grid time, keeps the last candidate of
-// each time and builds the max tree. Bounded, nothing allocated: the times
-// of distinct fractions keep the order of the fractions (they lie at least
-// 1/16384 apart, rounding moves them by 2^-23 at most, and where a time
-// overflows or a tempo collapses the grid they only become equal), so the
-// list in fraction order needs sorting only among equal fractions whose
-// times rounded apart, a few neighbours each.
+// each time and builds the max tree; nothing allocated. The insertion sort
+// is a full sort, but a short one: distinct fractions lie at least 1/3800
+// of their size apart and rounding moves a time by 2^-23 of it at most (an
+// overflowed or collapsed grid only makes times equal), so the times keep
+// the fractions' order except where equal fractions rounded apart, a few
+// neighbours each.
 void metrafit_buildtable(t_metrafit *x) {
     const int rows = rows_below(x->plimit);
     const int first = static_cast<int>(x->dlimit);   // dlimit is kept within 0..8
@@ -401,10 +401,10 @@ static void *metrafit_new(t_floatarg ibpm, t_floatarg flim) {
 }
 
 QUIRNEL_EXPORT void metrafit_setup(void) {
+    metrafit_buildfractions();
     metrafit_class = class_new(gensym("metrafit"), reinterpret_cast<t_newmethod>(metrafit_new),
                                nullptr, sizeof(t_metrafit), CLASS_DEFAULT, A_DEFFLOAT, A_DEFFLOAT,
                                A_NULL);
-    metrafit_buildfractions();
     post("|---------->metrafit<----------|");
     post("|---->polyrhythmic quantize<----|");
     post("|-->quirnel library, 2026<--|");
