@@ -7,7 +7,8 @@
 //
 //   build/tests/metrafit_test --gtest_filter='metrafit_fullscan.*' --fullscan-inputs=10000000
 //
-// It prints how many inputs it compared and every difference it found.
+// It prints how many inputs it compared and every difference it found;
+// --fullscan-seed=N draws other inputs.
 #include "metrafit_fullscan.h"
 
 #include "recording_host.h"
@@ -185,7 +186,8 @@ TEST(metrafit_robustness, NastyValuesInAnyOrder) {
 
 // ---- the quick search against the full scan ----
 
-long fullscan_inputs = 100000;   // --fullscan-inputs=N
+long fullscan_inputs = 100000;       // --fullscan-inputs=N
+unsigned long fullscan_seed = 20261224;   // --fullscan-seed=N
 
 // Pd may run with subnormal floats flushed to zero (results) and read as
 // zero (operands); the search must agree with the scan either way, also when
@@ -379,9 +381,9 @@ long compare(long inputs, uint32_t seed) {
 }
 
 TEST(metrafit_fullscan, TheSearchGivesTheFullScansAnswer) {
-    const long differences = compare(fullscan_inputs, 20261224);
-    std::printf("metrafit: %ld inputs compared with the full scan, %ld differences\n", fullscan_inputs,
-                differences);
+    const long differences = compare(fullscan_inputs, static_cast<uint32_t>(fullscan_seed));
+    std::printf("metrafit: %ld inputs (seed %lu) compared with the full scan, %ld differences\n",
+                fullscan_inputs, fullscan_seed, differences);
     EXPECT_EQ(0, differences);
 }
 
@@ -426,6 +428,8 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; i++)
         if (std::strncmp(argv[i], "--fullscan-inputs=", 18) == 0)
             fullscan_inputs = std::strtol(argv[i] + 18, nullptr, 10);
+        else if (std::strncmp(argv[i], "--fullscan-seed=", 16) == 0)
+            fullscan_seed = std::strtoul(argv[i] + 16, nullptr, 10);
     rhost::provide("metrafit", metrafit_setup);
     scenario::register_class("metrafit");
     return RUN_ALL_TESTS();
