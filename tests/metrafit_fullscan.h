@@ -20,6 +20,7 @@ inline Answer of(const t_metrafit &x) {
 }
 
 inline Answer search(const t_metrafit &x, t_float f) {
+    f = unsubnormal(f);   // as the object reads its input
     Answer a = of(x);
     a.bestsim = 0;
     const int first = static_cast<int>(x.dlimit);

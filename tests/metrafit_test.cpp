@@ -391,7 +391,8 @@ TEST(metrafit_fullscan, TheSearchGivesTheFullScansAnswer) {
 // float modes switched: every candidate ties (an infinite or a huge
 // window, infinite intervals), some do (a window so wide that neighbouring
 // times give the same 32-bit similarity), none has a similarity (an infinite
-// window on an infinite grid, an interval that is not a number).
+// window on an infinite grid, an infinite interval on an infinite time, an
+// interval that is not a number).
 TEST(metrafit_fullscan, TiesOfEveryKind) {
     struct Case {
         const char *settings;
@@ -401,9 +402,10 @@ TEST(metrafit_fullscan, TiesOfEveryKind) {
         {"win inf", 700},          {"win 1e30", 700},           {"win 1e12", 700},
         {"win 1e10", 3000},        {"win 3e9", 25000},          {"win inf", rhost::inf()},
         {"win 10", rhost::inf()},  {"win 10", -rhost::inf()},   {"win 10", rhost::nan()},
-        {"bpm 1e-40", 500},        {"bpm 1e-40", rhost::inf()}, {"bpm inf", 0},
-        {"bpm inf", 1e-40f},       {"bpm 1e-33", 1e38f},        {"mode 1", 1e38f},
-        {"mode 2", -1},            {"win 1e-40", 500},          {"win 1e-40", 500.00003f},
+        {"bpm 5e-34", 500},        {"bpm 5e-34", rhost::inf()}, {"bpm inf", 0},
+        {"bpm inf", 1e-40f},       {"bpm 1e-33", 1e38f},        {"bpm 1e-33", rhost::inf()},
+        {"mode 1", 1e38f},         {"mode 2", -1},              {"win 1e-30", 500},
+        {"win 1e-30", 500.00003f},
     };
     for (bool flush : {false, true})
         for (int wide = 0; wide < 2; wide++)
@@ -411,7 +413,7 @@ TEST(metrafit_fullscan, TiesOfEveryKind) {
                 t_metrafit *x = make(wide ? "120 18" : "120 1");
                 if (wide)
                     rhost::send(&x->x_obj, "dlimit 0");
-                rhost::send(&x->x_obj, c.settings);   // set without flushing: 1e-40 stays
+                rhost::send(&x->x_obj, c.settings);
                 FloatMode mode(flush);
                 const fullscan::Answer expected = fullscan::search(*x, c.input);
                 metrafit_float(x, c.input);
@@ -432,5 +434,6 @@ int main(int argc, char **argv) {
             fullscan_seed = std::strtoul(argv[i] + 16, nullptr, 10);
     rhost::provide("metrafit", metrafit_setup);
     scenario::register_class("metrafit");
+    scenario::register_unflushed("metrafit_subnormal.scn");
     return RUN_ALL_TESTS();
 }
