@@ -1,13 +1,33 @@
 // metrafit on the recording host: the record after creation and settings,
-// the grid tables, and the scenarios shared with the real host.
-#include "metrafit.cpp"
+// the grid tables, the quick search held against the full scan, and the
+// scenarios shared with the real host.
+//
+// The comparison with the full scan runs on 10^5 inputs in the normal test
+// run. The long comparison, on ten million (a few minutes):
+//
+//   build/tests/metrafit_test --gtest_filter='metrafit_fullscan.*' --fullscan-inputs=10000000
+//
+// It prints how many inputs it compared and every difference it found;
+// --fullscan-seed=N draws other inputs.
+#include "metrafit_fullscan.h"
 
 #include "recording_host.h"
 #include "scenario.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define QUIRNEL_HAS_FLOAT_MODES 1
+#endif
 
 namespace {
 
@@ -164,10 +184,254 @@ TEST(metrafit_robustness, NastyValuesInAnyOrder) {
     }
 }
 
+// ---- the quick search against the full scan ----
+
+long fullscan_inputs = 100000;       // --fullscan-inputs=N
+unsigned long fullscan_seed = 20261224;   // --fullscan-seed=N
+
+// Pd may run with subnormal floats flushed to zero (results) and read as
+// zero (operands); the search must agree with the scan either way, also when
+// the tables were built in the other mode.
+class FloatMode {
+public:
+    explicit FloatMode(bool flush) {
+#ifdef QUIRNEL_HAS_FLOAT_MODES
+        saved_ = _mm_getcsr();
+        _mm_setcsr(flush ? (saved_ | kFlush) : (saved_ & ~kFlush));
+#else
+        (void)flush;
+#endif
+    }
+    ~FloatMode() {
+#ifdef QUIRNEL_HAS_FLOAT_MODES
+        _mm_setcsr(saved_);
+#endif
+    }
+    FloatMode(const FloatMode &) = delete;
+    FloatMode &operator=(const FloatMode &) = delete;
+
+private:
+    static constexpr unsigned kFlush = 0x8040;   // flush-to-zero and denormals-are-zero
+    unsigned saved_ = 0;
+};
+
+bool same_bits(t_float a, t_float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool same(const fullscan::Answer &a, const fullscan::Answer &b) {
+    return same_bits(a.bestsim, b.bestsim) && same_bits(a.besttime, b.besttime) &&
+           same_bits(a.bestdiv, b.bestdiv) && same_bits(a.bestnum, b.bestnum) &&
+           same_bits(a.bestsign, b.bestsign) && same_bits(a.sim_sign, b.sim_sign) &&
+           same_bits(a.simile, b.simile);
+}
+
+std::string hex(t_float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(f));
+    return text;
+}
+
+std::string show(const fullscan::Answer &a) {
+    char text[256];
+    std::snprintf(text, sizeof text, "sim %a time %a div %g num %g sign %g | last %g %a",
+                  static_cast<double>(a.bestsim), static_cast<double>(a.besttime),
+                  static_cast<double>(a.bestdiv), static_cast<double>(a.bestnum),
+                  static_cast<double>(a.bestsign), static_cast<double>(a.sim_sign),
+                  static_cast<double>(a.simile));
+    return text;
+}
+
+// Seeded inputs, the same on every machine: the generator's bits are made
+// into floats here, not by the library's distributions.
+class Draw {
+public:
+    explicit Draw(uint32_t seed) : rng_(seed) {}
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
+    t_float unit() { return static_cast<t_float>(rng_() >> 8) * 0x1p-24f; }
+    template <typename T, size_t N> T pick(const T (&a)[N]) { return a[below(N)]; }
+    t_float bits() {
+        uint32_t b = static_cast<uint32_t>(rng_());
+        t_float f;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+t_float ulps(t_float t, int n) {
+    for (; n > 0; n--)
+        t = std::nextafter(t, rhost::inf());
+    for (; n < 0; n++)
+        t = std::nextafter(t, -rhost::inf());
+    return t;
+}
+
+// A grid time that the limits allow.
+t_float allowed_time(const t_metrafit &x, Draw &d) {
+    const int rows = rows_below(x.plimit);
+    const int first = static_cast<int>(x.dlimit);
+    return x.tmatrix[d.below(rows)][first + d.below(kColumns - first)][d.below(kSteps)];
+}
+
+// Intervals where the answer is hard to get right: on grid times, a few
+// units in the last place off them, halfway between two (of the sorted
+// table, so neighbours), a little off, anywhere, at any magnitude, and the
+// values that are not ordinary numbers.
+t_float interval(const t_metrafit &x, Draw &d) {
+    const t_float odd[] = {0, -0.0f, 1e-45f, -1e-45f, 1e-40f, -1e-40f, FLT_MIN, -FLT_MIN,
+                           FLT_MAX, -FLT_MAX, rhost::inf(), -rhost::inf(), rhost::nan()};
+    const int n = x.ntimes;
+    switch (d.below(9)) {
+    case 0:
+        return allowed_time(x, d);
+    case 1:
+        return ulps(allowed_time(x, d), static_cast<int>(d.below(9)) - 4);
+    case 2:
+        return allowed_time(x, d) + (d.unit() - 0.5f) * 10;
+    case 3: {
+        const int q = static_cast<int>(d.below(static_cast<uint32_t>(n)));
+        const int r = q + 1 < n ? q + 1 : q;
+        return ulps(x.times[q] / 2 + x.times[r] / 2, static_cast<int>(d.below(5)) - 2);
+    }
+    case 4:
+        return (allowed_time(x, d) + allowed_time(x, d)) / 2;
+    case 5:
+        return d.unit() * 4000 - 100;
+    case 6:
+        return d.unit() * allowed_time(x, d) * 1.25f;
+    case 7:
+        return d.bits();
+    default:
+        return d.pick(odd);
+    }
+}
+
+struct Settings {
+    t_float bpm, plimit, dlimit, mode, win;
+};
+
+Settings settings(Draw &d) {
+    const t_float bpm[] = {120, 120, 60, 90, 133.7f, 200, 37, 1e-3f, 1e-20f, 1e-33f, 5e-34f,
+                           1e-40f, 1e30f, FLT_MAX, rhost::inf(), 0};
+    const t_float mode[] = {0, 0, 0, 1, 1, 2, 2, 0.5f, 1.5f, -0.0f, 1e-40f};
+    const t_float win[] = {10,    10,    10,    0.01f, 1,     25,     1000,    1e4f,
+                           1e6f,  1e8f,  1e10f, 1e12f, 1e20f, 1e30f,  FLT_MAX, rhost::inf(),
+                           1e-3f, 1e-30f, 1e-40f, 1e-45f};
+    const t_float odd_limit[] = {0.5f, 1.5f, 2.5f, 17.01f, 25, 7.9f, -1, rhost::nan(), rhost::inf()};
+    Settings s;
+    s.bpm = d.below(4) == 0 ? d.pick(bpm) : 30 + d.unit() * 200;
+    s.plimit = d.below(4) == 0 ? d.pick(odd_limit) : static_cast<t_float>(1 + d.below(18));
+    s.dlimit = d.below(4) == 0 ? d.pick(odd_limit) : static_cast<t_float>(d.below(9));
+    s.mode = d.pick(mode);
+    s.win = d.below(3) == 0 ? d.pick(win) : 1 + d.unit() * 50;
+    return s;
+}
+
+void apply(t_metrafit *x, const Settings &s) {
+    t_atom a;
+    const std::pair<const char *, t_float> messages[] = {
+        {"bpm", s.bpm}, {"plimit", s.plimit}, {"dlimit", s.dlimit}, {"mode", s.mode}, {"win", s.win}};
+    for (const auto &m : messages) {
+        SETFLOAT(&a, m.second);
+        rhost::send(&x->x_obj, gensym(m.first), 1, &a);
+    }
+}
+
+// Compares the two on `inputs` intervals in rounds of new settings; every
+// difference is printed. Returns how many differed.
+long compare(long inputs, uint32_t seed) {
+    t_metrafit *x = make();
+    rhost::record_sends(false);
+    Draw d(seed);
+    long differences = 0;
+    for (long done = 0; done < inputs;) {
+        const Settings s = settings(d);
+        // the table is built in one float mode and searched in either
+        const bool flush_building = d.below(2) == 0;
+        const bool flush_searching = d.below(4) == 0 ? !flush_building : flush_building;
+        {
+            FloatMode mode(flush_building);
+            apply(x, s);
+        }
+        FloatMode mode(flush_searching);
+        for (int i = 0; i < 64 && done < inputs; i++, done++) {
+            const t_float f = interval(*x, d);
+            const fullscan::Answer expected = fullscan::search(*x, f);
+            metrafit_float(x, f);
+            const fullscan::Answer got = fullscan::of(*x);
+            if (!same(expected, got)) {
+                if (++differences <= 20)
+                    ADD_FAILURE() << "bpm " << s.bpm << " plimit " << s.plimit << " dlimit " << s.dlimit
+                                  << " mode " << s.mode << " win " << s.win << " flush "
+                                  << flush_building << "/" << flush_searching << " input "
+                                  << hex(f) << "\n  scan:   "
+                                  << show(expected) << "\n  search: " << show(got);
+                // go on from the full scan's answer, as the object should have
+                x->bestsim = expected.bestsim;
+                x->besttime = expected.besttime;
+                x->bestdiv = expected.bestdiv;
+                x->bestnum = expected.bestnum;
+                x->bestsign = expected.bestsign;
+            }
+        }
+    }
+    rhost::record_sends(true);
+    return differences;
+}
+
+TEST(metrafit_fullscan, TheSearchGivesTheFullScansAnswer) {
+    const long differences = compare(fullscan_inputs, static_cast<uint32_t>(fullscan_seed));
+    std::printf("metrafit: %ld inputs (seed %lu) compared with the full scan, %ld differences\n",
+                fullscan_inputs, fullscan_seed, differences);
+    EXPECT_EQ(0, differences);
+}
+
+// Each way in which many times tie, on one setting each, also with the
+// float modes switched: every candidate ties (an infinite or a huge
+// window, infinite intervals), some do (a window so wide that neighbouring
+// times give the same 32-bit similarity), none has a similarity (an infinite
+// window on an infinite grid, an infinite interval on an infinite time, an
+// interval that is not a number).
+TEST(metrafit_fullscan, TiesOfEveryKind) {
+    struct Case {
+        const char *settings;
+        t_float input;
+    };
+    const Case cases[] = {
+        {"win inf", 700},          {"win 1e30", 700},           {"win 1e12", 700},
+        {"win 1e10", 3000},        {"win 3e9", 25000},          {"win inf", rhost::inf()},
+        {"win 10", rhost::inf()},  {"win 10", -rhost::inf()},   {"win 10", rhost::nan()},
+        {"bpm 5e-34", 500},        {"bpm 5e-34", rhost::inf()}, {"bpm inf", 0},
+        {"bpm inf", 1e-40f},       {"bpm 1e-33", 1e38f},        {"bpm 1e-33", rhost::inf()},
+        {"mode 1", 1e38f},         {"mode 2", -1},              {"win 1e-30", 500},
+        {"win 1e-30", 500.00003f},
+    };
+    for (bool flush : {false, true})
+        for (int wide = 0; wide < 2; wide++)
+            for (const Case &c : cases) {
+                t_metrafit *x = make(wide ? "120 18" : "120 1");
+                if (wide)
+                    rhost::send(&x->x_obj, "dlimit 0");
+                rhost::send(&x->x_obj, c.settings);
+                FloatMode mode(flush);
+                const fullscan::Answer expected = fullscan::search(*x, c.input);
+                metrafit_float(x, c.input);
+                EXPECT_TRUE(same(expected, fullscan::of(*x)))
+                    << c.settings << " at " << c.input << (flush ? " flushed" : "") << (wide ? " widest" : "")
+                    << "\n  scan:   " << show(expected) << "\n  search: " << show(fullscan::of(*x));
+            }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; i++)
+        if (std::strncmp(argv[i], "--fullscan-inputs=", 18) == 0)
+            fullscan_inputs = std::strtol(argv[i] + 18, nullptr, 10);
+        else if (std::strncmp(argv[i], "--fullscan-seed=", 16) == 0)
+            fullscan_seed = std::strtoul(argv[i] + 16, nullptr, 10);
     rhost::provide("metrafit", metrafit_setup);
     scenario::register_class("metrafit");
     scenario::register_unflushed("metrafit_subnormal.scn");
