@@ -242,24 +242,6 @@ int sweep() {
     return slower == 0 ? 0 : 1;
 }
 
-// The costliest float found: the widest search at the fastest tempo, with
-// a window so wide that every distance divided by it would be subnormal
-// (slow where subnormals are kept; Pd's float mode flushes them), and the
-// four results recorded as a patch would receive them.
-void BM_FloatWorstRecorded(benchmark::State &state) {
-    t_metrafit *x = make("metrafit 120 18");
-    rhost::record_sends(true);
-    metrafit_dlimit(x, 0);
-    metrafit_win(x, 3e38f);
-    metrafit_bpm(x, 3e38f);
-    for (auto _ : state) {
-        metrafit_float(x, 1e-45f);
-        rhost::clear();
-    }
-    rhost::record_sends(false);
-}
-BENCHMARK(BM_FloatWorstRecorded);
-
 }  // namespace
 
 int main(int argc, char **argv) {
