@@ -10,7 +10,8 @@ objdump=$1
 plugin=$2
 shift 2
 code=$("$objdump" -d "$@" "$plugin")
-[ -n "$code" ] || { echo "$plugin: $objdump shows no code"; exit 1; }
+count=$(printf '%s\n' "$code" | grep -c '	' || true)
+[ "$count" -gt 0 ] || { echo "$plugin: $objdump shows no code"; exit 1; }
 # ARM64 fmadd/fmsub/fnmadd/fnmsub and the vector fmla/fmls, 32-bit ARM
 # vfma/vfms/vfnma/vfnms, x86 vfmadd.../vfnmsub...
 fused=$(printf '%s\n' "$code" | grep -E '	(fn?m(add|sub)|fml[as]|vfn?m[as]|vfn?m(add|sub)[a-z0-9]*)([.	 ]|$)' || true)
@@ -19,4 +20,4 @@ if [ -n "$fused" ]; then
   printf '%s\n' "$fused" | head -5
   exit 1
 fi
-echo "$plugin: $(printf '%s\n' "$code" | grep -c '	') instructions, no fused multiply-add"
+echo "$plugin: $count instructions, no fused multiply-add"
