@@ -8,6 +8,7 @@
 # patches land in build-mac/quirnel/. Loading them in a real Pd needs a
 # Mac, which this build has not: that is not checked here.
 # Installs what it needs with apt-get (sudo when not root); safe to run again.
+#   macos.sh [--build-only]
 set -eu
 cd "$(dirname "$0")/.."
 QUIRNEL_EXTRA_PACKAGES="llvm-14 ${QUIRNEL_EXTRA_PACKAGES:-}" ./scripts/deps.sh
@@ -45,18 +46,23 @@ done
 
 rm -rf $out/quirnel
 mkdir -p $out/quirnel
-passed=0
-failed=0
 for cls in $classes; do
   [ -f $out/$cls.d_fat ] || continue
   cp $out/$cls.d_fat $out/quirnel/
   [ -f help/$cls-help.pd ] && cp help/$cls-help.pd $out/quirnel/
+done
+echo "macOS plug-ins in $out/quirnel: $(cd $out/quirnel && echo *.d_fat)"
+[ "${1:-}" = --build-only ] && exit 0
+
+passed=0
+failed=0
+for cls in $classes; do
+  [ -f $out/$cls.d_fat ] || continue
   if tests/macos/check_macho.sh $objdump $lipo $out/$cls.d_fat ${cls}_setup $minos windows/pd.def; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
   fi
 done
-echo "macOS plug-ins in $out/quirnel: $(cd $out/quirnel && echo *.d_fat)"
 echo "macOS Mach-O checks: $passed passed, $failed failed"
 [ $failed = 0 ] && [ $passed -gt 0 ]

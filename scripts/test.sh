@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the recording-host unit tests
 # (under AddressSanitizer and UndefinedBehaviorSanitizer), the scenarios on
 # the real Pd host, the plug-in link checks and the help patches; then the
-# Windows build and its checks.
+# Windows build and its checks, the ARM Linux builds and their checks under
+# qemu, and the macOS build and its Mach-O checks.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/build.sh
@@ -17,5 +18,25 @@ if ./scripts/windows.sh; then
   echo "Windows checks: all passed"
 else
   echo "Windows checks: FAILED (see above)"
+  exit 1
+fi
+
+# ARM Linux: the same plug-ins cross-built for aarch64 and armhf, their
+# links checked and every class's scenarios played on them under qemu.
+echo "==== ARM Linux builds and checks (scripts/arm.sh)"
+if ./scripts/arm.sh; then
+  echo "ARM Linux checks: all passed"
+else
+  echo "ARM Linux checks: FAILED (see above)"
+  exit 1
+fi
+
+# macOS: one fat file per class for Apple Silicon and Intel, its Mach-O
+# tables and signature checked (a real macOS Pd cannot be run here).
+echo "==== macOS build and checks (scripts/macos.sh)"
+if ./scripts/macos.sh; then
+  echo "macOS checks: all passed"
+else
+  echo "macOS checks: FAILED (see above)"
   exit 1
 fi
