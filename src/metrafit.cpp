@@ -76,15 +76,24 @@ static_assert(std::is_trivial_v<t_metrafit>, "the host allocates the record; no 
 
 namespace {
 
+// Pd on x86 and ARM reads a subnormal float (nearer 0 than 1.18e-38) as 0,
+// keeping its sign; Pd built to keep subnormals (on macOS) does not. The
+// object reads one as 0 where it comes in, so that every platform agrees.
+t_float unsubnormal(t_float f) {
+    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float(0), f) : f;
+}
+
 // Limits a setting to lo..hi. A value that is not a number reads as 0, as
 // a missing argument does, so that it can never reach the search unlimited.
 t_float limit(t_float f, t_float lo, t_float hi) {
+    f = unsubnormal(f);
     if (std::isnan(f))
         f = 0;
     return f < lo ? lo : (f > hi ? hi : f);
 }
 
 void metrafit_settempo(t_metrafit *x, t_float f) {
+    f = unsubnormal(f);
     x->bpm = f > 0 ? f : 120;   // not a number is not > 0: the default tempo
     x->qtime = 60000 / x->bpm;
     x->wtime = x->qtime * 4;
@@ -126,6 +135,7 @@ static void metrafit_bang(t_metrafit *x) { metrafit_output(x); }
 // so a time on several grids is reported on the highest prime that holds
 // it, and there on its coarsest grid.
 static void metrafit_float(t_metrafit *x, t_floatarg f) {
+    f = unsubnormal(f);
     x->bestsim = 0;
     const int first = static_cast<int>(x->dlimit);   // dlimit is kept within 0..8
     for (int i = 0; i < kRows && static_cast<t_float>(i) < x->plimit; i++)
@@ -159,7 +169,10 @@ static void metrafit_dlimit(t_metrafit *x, t_floatarg f) { x->dlimit = limit(f, 
 // Fractions are kept: they select no rule, so the previous result repeats.
 static void metrafit_mode(t_metrafit *x, t_floatarg f) { x->mode = limit(f, 0, 2); }
 
-static void metrafit_win(t_metrafit *x, t_floatarg f) { x->sim_win = f > 0 ? f : 10; }
+static void metrafit_win(t_metrafit *x, t_floatarg f) {
+    f = unsubnormal(f);
+    x->sim_win = f > 0 ? f : 10;
+}
 
 // ---- creation and setup ----
 

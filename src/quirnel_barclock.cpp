@@ -89,6 +89,18 @@ static_assert(std::is_trivial_v<t_quirnel_barclock>, "the host allocates the rec
 
 namespace {
 
+// Pd on x86 and ARM reads a subnormal float (nearer 0 than 1.18e-38) as 0,
+// keeping its sign; Pd built to keep subnormals (on macOS) does not. The
+// object reads one as 0 where it comes in, so that every platform agrees.
+t_float unsubnormal(t_float f) {
+    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float(0), f) : f;
+}
+
+// A float argument of a message, subnormals read as 0.
+t_float floatarg(int which, int argc, const t_atom *argv) {
+    return unsubnormal(atom_getfloatarg(which, argc, argv));
+}
+
 // Truncates toward zero like a cast, but saturates: a count beyond the
 // range of an int (or not a number) must not reach the conversion.
 int whole(t_float f) {
@@ -193,7 +205,7 @@ void quirnel_barclock_gap(t_quirnel_barclock *x) {
 static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t_atom *argv) {
     if (argc != 5)
         return;
-    const t_float onset = atom_getfloatarg(4, argc, argv);
+    const t_float onset = floatarg(4, argc, argv);
     if (std::isnan(onset)) {
         // A note without a time cannot be placed, and its onset would spoil
         // the distance to the next one too.
@@ -202,10 +214,10 @@ static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t
     }
     x->prevdur = x->dur;
     x->prevstart = x->start;
-    x->pitch = atom_getfloatarg(0, argc, argv);
-    x->rhythm = atom_getfloatarg(1, argc, argv);
-    x->dur = atom_getfloatarg(2, argc, argv);
-    x->vel = atom_getfloatarg(3, argc, argv);
+    x->pitch = floatarg(0, argc, argv);
+    x->rhythm = floatarg(1, argc, argv);
+    x->dur = floatarg(2, argc, argv);
+    x->vel = floatarg(3, argc, argv);
     x->start = onset;
     x->prevdurt = x->notedur;
     x->notedur = x->divtime * x->dur;
@@ -247,9 +259,9 @@ static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t
 static void quirnel_barclock_bar(t_quirnel_barclock *x, t_symbol *, int argc, t_atom *argv) {
     if (argc < 1)
         return;
-    const t_float numer = atom_getfloatarg(0, argc, argv);
-    const t_float denom = argc >= 2 ? atom_getfloatarg(1, argc, argv) : x->denom;
-    const t_float bardiv = argc >= 3 ? atom_getfloatarg(2, argc, argv) : x->bardiv;
+    const t_float numer = floatarg(0, argc, argv);
+    const t_float denom = argc >= 2 ? floatarg(1, argc, argv) : x->denom;
+    const t_float bardiv = argc >= 3 ? floatarg(2, argc, argv) : x->bardiv;
     const t_float divtime = x->qtime / (bardiv * 0.25f);
     if (const char *why = meter_fault(numer, denom, bardiv, divtime)) {
         pd_error(x, "quirnel_barclock: bar %g/%g with %g divisions refused (%s), keeping %g/%g",
@@ -268,6 +280,7 @@ static void quirnel_barclock_bar(t_quirnel_barclock *x, t_symbol *, int argc, t_
 }
 
 static void quirnel_barclock_bpm(t_quirnel_barclock *x, t_floatarg f) {
+    f = unsubnormal(f);
     if (f == x->bpm || !(f > 0))
         return;
     const t_float qtime = 60000 / f;
@@ -300,10 +313,10 @@ static void quirnel_barclock_debug(t_quirnel_barclock *x, t_floatarg f) {
 
 static void *quirnel_barclock_new(t_symbol *, int argc, t_atom *argv) {
     auto *x = reinterpret_cast<t_quirnel_barclock *>(pd_new(quirnel_barclock_class));
-    t_float bpm = argc >= 1 ? atom_getfloatarg(0, argc, argv) : kDefaultBpm;
-    t_float numer = argc >= 2 ? atom_getfloatarg(1, argc, argv) : kDefaultNumer;
-    t_float denom = argc >= 3 ? atom_getfloatarg(2, argc, argv) : kDefaultDenom;
-    t_float bardiv = argc >= 4 ? atom_getfloatarg(3, argc, argv) : kDefaultBardiv;
+    t_float bpm = argc >= 1 ? floatarg(0, argc, argv) : kDefaultBpm;
+    t_float numer = argc >= 2 ? floatarg(1, argc, argv) : kDefaultNumer;
+    t_float denom = argc >= 3 ? floatarg(2, argc, argv) : kDefaultDenom;
+    t_float bardiv = argc >= 4 ? floatarg(3, argc, argv) : kDefaultBardiv;
     for (t_atom &a : x->outlist)
         SETFLOAT(&a, 0);
     x->allcount = 0;

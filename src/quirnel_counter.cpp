@@ -189,6 +189,13 @@ namespace {
 
 enum class Variant { Onset, Step };
 
+// Pd on x86 and ARM reads a subnormal float (nearer 0 than 1.18e-38) as 0,
+// keeping its sign; Pd built to keep subnormals (on macOS) does not. The
+// object reads one as 0 where it comes in, so that every platform agrees.
+t_float unsubnormal(t_float f) {
+    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float(0), f) : f;
+}
+
 // Truncation toward zero that saturates, for console lines: a value out of
 // the integer range (or not a number) must not reach the conversion.
 int toint(t_float f) {
@@ -220,11 +227,12 @@ t_float wholesteps(t_float q) {
 
 t_float position(const t_quirnel_counter *x) { return x->offset + x->allcount * x->allstep; }
 
-// A setting that is not a number reads as 0, as a missing argument does.
-t_float number(t_float f) { return f == f ? f : 0; }
+// A setting that is not a number (or subnormal) reads as 0, as a missing
+// argument does.
+t_float number(t_float f) { return f == f ? unsubnormal(f) : 0; }
 
 // Positions and spacings must stay finite: an infinite one reads as 0 too.
-t_float finite(t_float f) { return std::isfinite(f) ? f : 0; }
+t_float finite(t_float f) { return std::isfinite(f) ? unsubnormal(f) : 0; }
 
 // The split-table column of a pass: its whole steps, never past the table.
 int column(t_float thischunk) {
@@ -581,6 +589,7 @@ static void quirnel_counter_bang(t_quirnel_counter *x) {
 }
 
 static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
+    f = unsubnormal(f);
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
     const t_float fpos = f * x->stepdiv;
     if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x)) {
@@ -635,9 +644,9 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
     if (x->groupnotes == 1)
         quirnel_counter_revise(x);
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
-    t_float rdur = argc >= 1 ? atom_getfloatarg(0, argc, argv) : x->step;
+    t_float rdur = argc >= 1 ? unsubnormal(atom_getfloatarg(0, argc, argv)) : x->step;
     if (argc >= 2) {
-        const t_float r = atom_getfloatarg(1, argc, argv);
+        const t_float r = unsubnormal(atom_getfloatarg(1, argc, argv));
         if (std::isfinite(r))   // a spacing that is no finite number keeps the one before
             x->restlen = r;
     }
@@ -798,7 +807,7 @@ static void *quirnel_counter_new(t_symbol *, int argc, t_atom *argv) {
     x->rhythm = 16;
     x->step = 1;
     x->objects = x->initobjects = argc >= 3 ? atom_getfloatarg(2, argc, argv) : 0;
-    x->offset = x->initoffset = argc >= 4 ? atom_getfloatarg(3, argc, argv) : 0;
+    x->offset = x->initoffset = argc >= 4 ? unsubnormal(atom_getfloatarg(3, argc, argv)) : 0;
     x->restlen = 0.5f;
     x->off = outlet_new(&x->x_obj, gensym("float"));
     x->rhy = outlet_new(&x->x_obj, gensym("float"));

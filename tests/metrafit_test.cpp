@@ -170,5 +170,6 @@ int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     rhost::provide("metrafit", metrafit_setup);
     scenario::register_class("metrafit");
+    scenario::register_unflushed("metrafit_subnormal.scn");
     return RUN_ALL_TESTS();
 }

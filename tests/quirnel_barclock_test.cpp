@@ -69,7 +69,7 @@ TEST(quirnel_barclock_creation, ArgumentsDefaultsAndFallbacks) {
         {"-5 3", 120, 500, 125, 3, 4, 16, 12, 1},
         {"nan", 120, 500, 125, 4, 4, 16, 16, 1},
         {"inf", 120, 500, 125, 4, 4, 16, 16, 1},
-        {"1e-40", 120, 500, 125, 4, 4, 16, 16, 1},   // a beat longer than any float
+        {"1e-40", 120, 500, 125, 4, 4, 16, 16, 1},   // subnormal: reads as 0, as in Pd
         {"fast 3", 120, 500, 125, 3, 4, 16, 12, 1},
         {"120 0", 120, 500, 125, 4, 4, 16, 16, 1},
         {"120 1 64", 120, 500, 125, 4, 4, 16, 16, 1},
@@ -120,7 +120,7 @@ TEST(quirnel_barclock_messages, RefusedAndIgnoredMessagesChangeNothing) {
     };
     const Case cases[] = {
         {"bpm 120", 0},   {"bpm 0", 0},        {"bpm -60", 0},   {"bpm", 0},
-        {"bpm nan", 0},   {"bpm -inf", 0},     {"bpm inf", 1},   {"bpm 1e-40", 1},
+        {"bpm nan", 0},   {"bpm -inf", 0},     {"bpm inf", 1},   {"bpm 1e-40", 0},
         {"bar", 0},       {"bar 0", 1},        {"bar 1 64", 1},  {"bar nan", 1},
         {"bar 4 4 0", 1}, {"bar 1e30 1e-30", 1}, {"bar x y z", 1},
         {"note", 0},      {"note 1 2 3 4", 0}, {"note 1 2 3 4 5 6", 0},
@@ -440,5 +440,6 @@ int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     rhost::provide("quirnel_barclock", quirnel_barclock_setup);
     scenario::register_class("quirnel_barclock");
+    scenario::register_unflushed("quirnel_barclock_subnormal.scn");
     return RUN_ALL_TESTS();
 }

@@ -539,5 +539,6 @@ int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     rhost::provide("quirnel_counter", quirnel_counter_setup);
     scenario::register_class("quirnel_counter");
+    scenario::register_unflushed("quirnel_counter_subnormal.scn");
     return RUN_ALL_TESTS();
 }

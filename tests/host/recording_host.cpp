@@ -10,6 +10,10 @@
 #include <map>
 #include <memory>
 
+#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #ifndef QUIRNEL_NO_SANITIZER_HOOKS
 // From the sanitizers' runtime, which the tests always link.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
@@ -158,7 +162,41 @@ std::vector<t_atomtype> read_types(t_atomtype first, va_list ap) {
     return types;
 }
 
+// Pd's float mode from the first line of the host's life, as Pd's own
+// start-up code sets it before Pd's main runs.
+const bool float_mode_set = (use_host_float_mode(), true);
+
 }  // namespace
+
+void use_host_float_mode(bool flush) {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE__)
+    constexpr unsigned kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+    const unsigned csr = _mm_getcsr();
+    _mm_setcsr(flush ? csr | kFlushToZero | kDenormalsAreZero
+                     : csr & ~(kFlushToZero | kDenormalsAreZero));
+#elif defined(__aarch64__)
+    constexpr unsigned long long kFlushToZero = 1ull << 24;
+    unsigned long long fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    fpcr = flush ? fpcr | kFlushToZero : fpcr & ~kFlushToZero;
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
+#elif defined(__arm__) && defined(__ARM_FP)
+    constexpr unsigned kFlushToZero = 1u << 24;
+    unsigned fpscr;
+    __asm__ __volatile__("vmrs %0, fpscr" : "=r"(fpscr));
+    fpscr = flush ? fpscr | kFlushToZero : fpscr & ~kFlushToZero;
+    __asm__ __volatile__("vmsr fpscr, %0" : : "r"(fpscr));
+#else
+#error "the float mode of Pd on this processor is not known to the recording host"
+#endif
+}
+
+bool flushes_subnormals() {
+    // the smallest normal float halved: a subnormal result, or 0 when flushed
+    volatile t_float smallest = 1.17549435e-38f;
+    volatile t_float half = smallest / 2;
+    return half == 0;
+}
 
 size_t plugin_allocations() { return plugin_news + static_cast<size_t>(hooks_installed == 0); }
 

@@ -26,6 +26,19 @@ struct Event {
 
 using Setup = void (*)(void);
 
+// Computes in the float mode of the real host: Pd on x86 flushes subnormal
+// floats to zero, inputs and results alike (FTZ and DAZ in the SSE control
+// register), and Pd on ARM does the same (FZ in FPCR, or FPSCR on 32-bit
+// ARM). Pd gets this from its build with -ffast-math, whose start-up code
+// sets it before main; this host sets it at load, before any plug-in code
+// runs, and a test program may call it again from its start. With "false",
+// the IEEE mode that keeps subnormals, as Pd built without that start-up
+// code (on macOS) computes.
+void use_host_float_mode(bool flush = true);
+
+// True when the calling thread computes in the flushing mode.
+bool flushes_subnormals();
+
 // Makes a class known by name; its setup runs at the first creation, as
 // when Pd loads a plug-in for the first use of its class name.
 void provide(const std::string &name, Setup setup);

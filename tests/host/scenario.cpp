@@ -148,11 +148,15 @@ std::vector<std::string> run_real(const File &f, const Case &c, std::string *pro
     return out;
 }
 
-void register_file(const std::string &file) {
+namespace {
+
+// unflushed: on the recording host alone, in the float mode that keeps
+// subnormals
+void register_cases(const std::string &file, bool unflushed) {
     static std::deque<File> *files = new std::deque<File>;   // stable addresses
     files->push_back(parse(std::string(QUIRNEL_SCENARIO_DIR) + "/" + file));
     const File *f = &files->back();
-    std::string suite = slug(file.substr(0, file.rfind('.')));
+    std::string suite = slug(file.substr(0, file.rfind('.'))) + (unflushed ? "_unflushed" : "");
     if (!f->error.empty()) {
         std::string why = f->error;
         testing::RegisterTest(suite.c_str(), "parses", nullptr, nullptr, __FILE__, __LINE__,
@@ -171,37 +175,55 @@ void register_file(const std::string &file) {
         const File *f;
         const Case *c;
         bool real;
+        bool unflushed;
         void TestBody() override {
             std::vector<std::string> expected = f->banner;
             expected.insert(expected.end(), c->expected.begin(), c->expected.end());
             std::string problem;
             size_t allocations = 0;
+            if (unflushed) {
+                rhost::use_host_float_mode(false);
+            } else if (!real) {
+                EXPECT_TRUE(rhost::flushes_subnormals())
+                    << "the recording host does not compute in Pd's float mode";
+            }
             std::vector<std::string> got =
                 real ? run_real(*f, *c, &problem) : run_recording(*f, *c, &allocations);
+            if (unflushed)
+                rhost::use_host_float_mode();
             EXPECT_TRUE(problem.empty()) << problem;
             EXPECT_EQ(0u, allocations) << "the object's methods allocated memory";
             EXPECT_EQ(expected, got) << f->path << ":" << c->line << ": case '" << c->name
                                      << "' on the " << (real ? "real" : "recording")
-                                     << " host\n" << show(expected, got);
+                                     << " host" << (unflushed ? ", subnormals kept" : "")
+                                     << "\n" << show(expected, got);
         }
     };
     for (const Case &c : f->cases) {
         for (bool real : {false, true}) {
-            if ((real && c.only == "recording") || (!real && c.only == "real"))
+            if ((real && (c.only == "recording" || unflushed)) || (!real && c.only == "real"))
                 continue;
-            std::string s = suite + (real ? "_real" : "_recording");
+            std::string s = suite + (unflushed ? "" : real ? "_real" : "_recording");
             const Case *cp = &c;
             testing::RegisterTest(s.c_str(), slug(c.name).c_str(), nullptr, nullptr,
-                                  f->path.c_str(), c.line, [f, cp, real]() -> testing::Test * {
+                                  f->path.c_str(), c.line,
+                                  [f, cp, real, unflushed]() -> testing::Test * {
                                       auto *t = new RunCase;
                                       t->f = f;
                                       t->c = cp;
                                       t->real = real;
+                                      t->unflushed = unflushed;
                                       return t;
                                   });
         }
     }
 }
+
+}  // namespace
+
+void register_file(const std::string &file) { register_cases(file, false); }
+
+void register_unflushed(const std::string &file) { register_cases(file, true); }
 
 }  // namespace scenario
 

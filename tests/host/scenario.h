@@ -58,6 +58,12 @@ std::vector<std::string> run_real(const File &f, const Case &c, std::string *pro
 // is relative to the scenario folder.
 void register_file(const std::string &file);
 
+// Registers every case of a file once more, on the recording host in the
+// float mode that keeps subnormal floats (the mode of Pd on macOS), with
+// the same expected trace: NAME_unflushed.CASE. The object must answer
+// alike in both modes.
+void register_unflushed(const std::string &file);
+
 // Registers every scenario file whose name begins with the class name
 // (NAME.scn, NAME_bars.scn, ...), in name order.
 void register_class(const std::string &cls);

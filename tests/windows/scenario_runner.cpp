@@ -137,6 +137,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     const std::string plugin = argv[1], cls = argv[2], folder = argv[3];
+    // The plug-in computes in Pd's float mode here too, subnormals flushed.
+    rhost::use_host_float_mode();
+    if (!rhost::flushes_subnormals()) {
+        std::printf("%s: the host's float mode could not be set\n", cls.c_str());
+        return 1;
+    }
     // Unbuffered, so that a crash still shows how far the run came.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("%s: loading %s\n", cls.c_str(), plugin.c_str());
