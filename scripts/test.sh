@@ -22,7 +22,8 @@ else
 fi
 
 # ARM Linux: the same plug-ins cross-built for aarch64 and armhf, their
-# links checked and every class's scenarios played on them under qemu.
+# links checked and every class's scenarios played on them under qemu, by
+# the recording host and by Debian's Pd for each machine.
 echo "==== ARM Linux builds and checks (scripts/arm.sh)"
 if ./scripts/arm.sh; then
   echo "ARM Linux checks: all passed"
