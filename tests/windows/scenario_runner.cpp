@@ -80,9 +80,8 @@ rhost::Setup load_setup(const std::string &plugin, const std::string &entry) {
     }
     void *fn = reinterpret_cast<void *>(GetProcAddress(lib, entry.c_str()));
 #else
-    // As Pd opens a plug-in: every host call bound at once, nothing shared
-    // with other plug-ins.
-    void *lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // As Pd opens a plug-in: every host call bound at once.
+    void *lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!lib) {
         std::printf("%s: cannot be loaded (%s)\n", plugin.c_str(), dlerror());
         return nullptr;
@@ -97,7 +96,8 @@ rhost::Setup load_setup(const std::string &plugin, const std::string &entry) {
 // The host formats console lines and traces with its C runtime's printf:
 // glibc writes a NaN whose sign bit is set as "-nan", MinGW's runtime as
 // "nan". The plug-in's values are the same; the traces are compared
-// without that sign.
+// without that sign. (ARM makes its NaNs without the sign bit: glibc on
+// ARM writes "nan" where the PC's traces say "-nan".)
 std::string unsigned_nan(std::string line) {
     auto word = [&](size_t i) {
         return i < line.size() && std::isalnum(static_cast<unsigned char>(line[i]));
