@@ -12,16 +12,10 @@
 //   num   its step number on that grid, 1 to 64
 //   sign  1 when the interval lies at or after the grid time, -1 before it
 
-#include <m_pd.h>
+#include "quirnel_common.h"
 
 #include <cmath>
 #include <type_traits>
-
-#if defined(_WIN32)
-#define QUIRNEL_EXPORT extern "C" __declspec(dllexport)
-#else
-#define QUIRNEL_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -79,7 +73,7 @@ namespace {
 // Limits a setting to lo..hi. A value that is not a number reads as 0, as
 // a missing argument does, so that it can never reach the search unlimited.
 t_float limit(t_float f, t_float lo, t_float hi) {
-    if (std::isnan(f))
+    if (quirnel::is_nan(f))
         f = 0;
     return f < lo ? lo : (f > hi ? hi : f);
 }

@@ -1,0 +1,36 @@
+// What the three quirnel classes share: the one exported entry, and the
+// float tests and conversion that keep odd values (infinite, not a number,
+// out of the integer range) away from undefined behaviour.
+#pragma once
+
+#include <m_pd.h>
+
+#include <climits>
+#include <cmath>
+
+// Only the setup entry is seen by the host; everything else stays inside.
+#if defined(_WIN32)
+#define QUIRNEL_EXPORT extern "C" __declspec(dllexport)
+#else
+#define QUIRNEL_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace quirnel {
+
+inline bool is_nan(t_float f) { return std::isnan(f); }
+
+inline bool is_finite(t_float f) { return std::isfinite(f); }
+
+// Truncation toward zero like a cast, but saturating: a value beyond the
+// range of an int must not reach the conversion, and not a number reads 0.
+inline int toint(t_float f) {
+    if (is_nan(f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT_MAX;
+    if (f <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(f);
+}
+
+}  // namespace quirnel
