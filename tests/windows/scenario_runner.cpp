@@ -13,7 +13,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -23,24 +22,6 @@ namespace {
 
 // The exit code for "nothing to play" (the test is reported as skipped).
 constexpr int kSkipped = 77;
-
-// NAME.scn and NAME_*.scn, in name order, as the Linux tests take them.
-std::vector<std::string> scenario_files(const std::string &folder, const std::string &cls) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "/" + cls + "*.scn").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string n = found.cFileName;
-        if (n.size() >= cls.size() + 4 && n.compare(n.size() - 4, 4, ".scn") == 0 &&
-            (n[cls.size()] == '.' || n[cls.size()] == '_'))
-            names.push_back(n);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The host formats console lines and traces with its C runtime's printf:
 // glibc writes a NaN whose sign bit is set as "-nan", MinGW's runtime as
@@ -63,18 +44,6 @@ std::vector<std::string> unsigned_nan(std::vector<std::string> lines) {
     for (std::string &l : lines)
         l = unsigned_nan(l);
     return lines;
-}
-
-void show(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
-    size_t n = std::max(expected.size(), got.size());
-    for (size_t i = 0; i < n; ++i) {
-        std::string e = i < expected.size() ? expected[i] : "";
-        std::string g = i < got.size() ? got[i] : "";
-        if (e == g)
-            std::printf("         %s\n", e.c_str());
-        else
-            std::printf("   >> expected: %s\n      got:      %s\n", e.c_str(), g.c_str());
-    }
 }
 
 }  // namespace
@@ -112,7 +81,7 @@ int main(int argc, char **argv) {
     }
 
     int passed = 0, failed = 0, real_only = 0;
-    const std::vector<std::string> files = scenario_files(folder, cls);
+    const std::vector<std::string> files = scenario::class_files(folder, cls);
     for (const std::string &name : files) {
         scenario::File f = scenario::parse(folder + "/" + name);
         if (!f.error.empty()) {
@@ -135,7 +104,7 @@ int main(int argc, char **argv) {
             }
             ++failed;
             std::printf("FAIL %s:%d: %s\n", name.c_str(), c.line, c.name.c_str());
-            show(expected, got);
+            std::printf("%s", scenario::diff(expected, got).c_str());
         }
     }
     std::printf("%s.dll: %d scenario cases in %zu files passed, %d failed"
