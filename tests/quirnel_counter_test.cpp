@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,69 +73,6 @@ TEST(quirnel_counter_creation, MeterNumbersAndOffsetFromTheArguments) {
     }
 }
 
-TEST(quirnel_counter_creation, EveryOtherFieldTakesItsCreationValue) {
-    t_quirnel_counter *x = make("5 8 100 2.5");
-    EXPECT_EQ(4, atom_getfloat(&x->groups[0]));
-    EXPECT_EQ(16, atom_getfloat(&x->groups[1]));
-    for (int i = 2; i < kLayoutAtoms; i++) {
-        EXPECT_EQ(A_FLOAT, x->groups[i].a_type) << i;
-        EXPECT_EQ(0, atom_getfloat(&x->groups[i])) << i;
-    }
-    EXPECT_EQ(0, atom_getfloat(&x->temposign[0]));
-    EXPECT_EQ(120, atom_getfloat(&x->temposign[1]));
-    EXPECT_EQ(4, atom_getfloat(&x->temposign[2]));
-    EXPECT_EQ(A_FLOAT, x->revision[0].a_type);
-    EXPECT_EQ(A_FLOAT, x->revision[1].a_type);
-    EXPECT_EQ(1, x->numgroups);
-    EXPECT_EQ(0, x->nowgroup);
-    EXPECT_EQ(0.15f, x->allstep);
-    EXPECT_EQ(0.5f, x->restlen);
-    EXPECT_EQ(1, x->step);
-    EXPECT_EQ(4, x->groupnum);
-    EXPECT_EQ(16, x->groupdiv);
-    EXPECT_EQ(4, x->stepdiv);
-    EXPECT_EQ(16, x->grouplen);
-    EXPECT_EQ(16, x->grouprem);
-    EXPECT_EQ(16, x->rhythm);
-    const t_float zero[] = {x->allcount, x->barcount, x->groupcount, x->gnoterem, x->groupnotes,
-                            x->beam, x->tied, x->barlast, x->lastnoteobj, x->barpos, x->lastdur,
-                            x->group_id, x->polyrhythm, x->articulation};
-    for (t_float f : zero)
-        EXPECT_EQ(0, f);
-    // 23 outlets, the banner is the only thing said
-    EXPECT_NE(nullptr, x->revise);
-    EXPECT_EQ(3u, rhost::events().size());
-}
-
-TEST(quirnel_counter_creation, OutletsStandInTheirLeftToRightOrder) {
-    t_quirnel_counter *x = make();
-    t_outlet *fields[] = {x->off,    x->rhy,   x->dur,   x->grp,     x->gcount,   x->tie,
-                          x->bm,     x->rest,  x->rhyrest, x->bar,   x->slave,    x->numer,
-                          x->denom,  x->tail,  x->tuple, x->bpm,     x->g_obj,    x->n_obj,
-                          x->debugger, x->groupid, x->artic, x->dyn, x->revise};
-    for (int i = 0; i < 23; i++) {
-        rhost::clear();
-        outlet_float(fields[i], 1);
-        ASSERT_EQ(1u, rhost::events().size());
-        EXPECT_EQ(i, rhost::events()[0].outlet) << "field " << i;
-    }
-}
-
-TEST(quirnel_counter_layout, SplitTableColumnsAsWritten) {
-    const std::vector<std::vector<int>> expected = {
-        {}, {1}, {2}, {3}, {4}, {3, 2}, {6}, {4, 3}, {8}, {6, 3}, {6, 4}, {8, 3}, {8, 4},
-        {8, 3, 2}, {8, 6}, {8, 4, 3}, {8, 8}, {8, 6, 3}, {6, 6, 6}, {8, 8, 3}, {8, 8, 4},
-        {8, 8, 3, 2}, {8, 8, 6}, {8, 8, 4, 3}, {8, 8, 8}, {8, 8, 6, 3}, {8, 8, 8, 2},
-        {8, 8, 8, 3}, {8, 8, 8, 4}, {8, 8, 8, 3, 2}, {8, 8, 8, 6}, {8, 8, 8, 4, 3}, {8, 8, 8, 8}};
-    for (int n = 0; n < kColumns; n++) {
-        std::vector<int> got;
-        for (int r = 0; r < kPieceRows; r++)
-            if (quirnel_counter_splits[r][n])
-                got.push_back(quirnel_counter_splits[r][n]);
-        EXPECT_EQ(expected[n], got) << "column " << n;
-    }
-}
-
 TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     struct Case {
         t_float div, tuplet;
@@ -139,12 +80,15 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     // halves below 1 are no tuplet number: 12 keeps the 3 that 24 has
     const Case cases[] = {{24, 3}, {48, 3}, {20, 5}, {40, 5}, {14, 7},  {28, 7},  {18, 9},
                           {36, 9}, {100, 25}, {128, 1}, {13, 0}, {15, 0}, {12, 3},  {6, 3},
-                          {10, 5}, {3, 0},  {5, 0},  {16, 0}, {8, 0},  {1, 0},   {64, 0}};
+                          {10, 5}, {3, 0},  {5, 0},  {16, 0}, {8, 0},  {1, 0},   {64, 0},
+                          // a quotient within a tenth of a whole number counts, one a
+                          // quarter away does not
+                          {12.1f, 12.1f / 4}, {20.3f, 20.3f / 4}, {12.5f, 0}};
     t_quirnel_counter *x = make();
     for (const Case &c : cases) {
         x->groupdiv = c.div;
         x->polyrhythm = 99;
-        quirnel_counter_findtuplet(x, false);
+        quirnel_counter_findtuplet(x, Trace::Off);
         EXPECT_EQ(c.tuplet, x->polyrhythm) << "division " << c.div;
     }
     // the trace prints whole parts: under the sanitizers no division may
@@ -153,7 +97,7 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     for (t_float f : odd) {
         x->groupdiv = f;
         rhost::clear();
-        quirnel_counter_findtuplet(x, true);
+        quirnel_counter_findtuplet(x, Trace::On);
         EXPECT_EQ(7u, rhost::lines().size()) << f;
     }
 }
@@ -176,7 +120,7 @@ TEST(quirnel_counter_layout, PairsOfABarMessageAndTheirCycle) {
     int seen[3] = {};
     for (int i = 0; i < 3; i++) {
         seen[i] = x->nowgroup;
-        quirnel_counter_advancegroup(x, false);
+        quirnel_counter_advancegroup(x, Announce::No);
     }
     EXPECT_EQ(0, x->nowgroup);
     EXPECT_EQ(1, seen[1]);
@@ -206,7 +150,7 @@ TEST(quirnel_counter_layout, AnEmptyLayoutKeepsItsFirstGroup) {
     quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
     EXPECT_EQ(0, x->numgroups);
     quirnel_counter_firstgroup(x);
-    quirnel_counter_advancegroup(x, true);
+    quirnel_counter_advancegroup(x, Announce::Yes);
     EXPECT_EQ(0, x->nowgroup);
     EXPECT_EQ(16, x->grouprem);
     EXPECT_EQ(4, x->groupnum);
@@ -531,6 +475,47 @@ TEST(quirnel_counter_hazards, NotANumberAndInfinityInEveryMessage) {
         EXPECT_EQ(0, rhost::on(kOff).at(0)) << v;
         EXPECT_EQ(1, rhost::on(kDur).at(0)) << v;
     }
+}
+
+// The scenario files: a mistyped keyword or outlet name is refused, not
+// taken for an expected line, and the class's header is stated once.
+TEST(quirnel_counter_scenarios, MistypedLinesAndASecondBannerAreRefused) {
+    char dir[] = "/tmp/quirnel-scn-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string folder = dir;
+    auto write = [&](const std::string &name, const std::string &text) {
+        std::ofstream(folder + "/" + name) << text;
+        return folder + "/" + name;
+    };
+    const std::string main = write("quirnel_counter.scn",
+        "class quirnel_counter\noutlets off rhy\nbanner\nhello\nend\nconsole ipoly\n"
+        "trace tuplets 6\nipoly = 3, zpoly = 3.000000\nend\n"
+        "case fine\n> bang\noff: 0 | trace tuplets 6\nipoly = 1, zpoly = 1.5\nend\n");
+    scenario::File f = scenario::parse(main);
+    EXPECT_EQ("", f.error);
+    ASSERT_EQ(1u, f.cases.size());
+    EXPECT_EQ(std::vector<std::string>({"off: 0", "ipoly = 3, zpoly = 3.000000",
+                                        "ipoly = 1, zpoly = 1.5"}),
+              f.cases[0].expected);
+    const char *wrong[] = {"creat 4 4", "of: 0", "rhy: 1 | dbugger: 0", "trace tuplets 7",
+                           "post this"};
+    for (const char *w : wrong) {
+        f = scenario::parse(write("quirnel_counter_x.scn", std::string("class quirnel_counter\n"
+                                  "case c\n> bang\n") + w + "\nend\n"));
+        EXPECT_NE(std::string::npos, f.error.find("quirnel_counter_x.scn:4")) << w << f.error;
+    }
+    f = scenario::parse(
+        write("quirnel_counter_x.scn", "class quirnel_counter\ncase c\nrhy: 1\nend\n"));
+    EXPECT_EQ("", f.error);
+    EXPECT_EQ(std::vector<std::string>({"hello"}), f.banner);   // taken from the class's file
+    f = scenario::parse(write("quirnel_counter_x.scn",
+                              "class quirnel_counter\nbanner\nhello\nend\ncase c\nend\n"));
+    EXPECT_NE(std::string::npos, f.error.find("stated in quirnel_counter.scn only")) << f.error;
+    EXPECT_EQ(std::vector<std::string>({"quirnel_counter.scn", "quirnel_counter_x.scn"}),
+              scenario::class_files(folder, "quirnel_counter"));
+    std::remove((folder + "/quirnel_counter_x.scn").c_str());
+    std::remove(main.c_str());
+    rmdir(dir);
 }
 
 }  // namespace
