@@ -112,6 +112,19 @@ static_assert(last_row_empty(), "a length has at most five pieces");
 // the host.
 constexpr int kMaxPasses = 1024;
 
+// No message sends more score objects than this, or prints more tuplet
+// searches (seven console lines each): the patch downstream draws every
+// object, and a longer burst would stall the concert (on the recording
+// host the costliest message within both limits takes about 3 ms). Music
+// stays within: a note or rest of 32 bars of 4/4 cut into single
+// sixteenths (17 objects a bar, the most a bar of sixteenths can take), a
+// pause of a minute at 40 beats a minute in single 64ths (650 objects), a
+// rest across two bars of the longest layout, 64 tuplet groups each (130
+// objects, 128 searches). A message past a limit is refused whole, before
+// it sends anything.
+constexpr int kMaxScoreObjectsPerMessage = 768;
+constexpr int kMaxTupletTracesPerMessage = 192;
+
 // Counts of steps come from dividing 64ths by the step length in 32-bit
 // floats: the last triplet of a group is 0.9999998 steps away. A count
 // within a thousandth of a step of a whole number is that whole number.
@@ -247,6 +260,19 @@ enum class GroupFirst { No, Yes };
 // Whether a bar message draws its bar line.
 enum class BarLine { Skip, Draw };
 
+// What the emissions of one message send. A dry run, on a copy of the
+// record, sends nothing and counts the tuplet searches it would print; the
+// score objects it would send are the copy's object numbers.
+struct Sends {
+    bool dry;
+    int traces;
+};
+
+void emit(const Sends &s, t_outlet *o, t_float f) {
+    if (!s.dry)
+        outlet_float(o, f);
+}
+
 // Truncation toward zero in float. Beyond 2^23 every float is whole;
 // infinities and not-a-number come back as they are.
 t_float wholepart(t_float f) {
@@ -352,32 +378,34 @@ bool straight(t_float div) {
 // The tuplet number: the division halved until it comes out whole (24 and
 // 48 give 3, 20 gives 5). Halves below 1 are no tuplet number, so 12 stays
 // 3 and is not spoilt by its last halvings.
-void quirnel_counter_findtuplet(t_quirnel_counter *x, Trace trace) {
+void quirnel_counter_findtuplet(t_quirnel_counter *x, Trace trace, Sends &s) {
     x->polyrhythm = 0;
     if (straight(x->groupdiv))
         return;
+    if (trace == Trace::On)
+        s.traces += 1;
     t_float z = x->groupdiv;
     for (int i = 0; i < kTupletHalvings; i++) {
         z = z / 2;
-        if (trace == Trace::On)
+        if (trace == Trace::On && !s.dry)
             post("ipoly = %d, zpoly = %f", toint(z), static_cast<double>(z));
         if (z >= 1 && std::fabs(z - wholepart(z)) < kTupletTolerance)
             x->polyrhythm = z;
     }
 }
 
-void quirnel_counter_advancegroup(t_quirnel_counter *x, Announce announce) {
+void quirnel_counter_advancegroup(t_quirnel_counter *x, Announce announce, Sends &s) {
     if (announce == Announce::Yes) {
         x->group_id = x->group_id + 1;
         x->groupnotes = 0;
-        outlet_float(x->groupid, x->group_id);
+        emit(s, x->groupid, x->group_id);
     }
     x->groupcount = 0;
     // With no pairs in use (a bar of meter only) the bar keeps the group
     // it opened with.
     x->nowgroup = x->numgroups > 0 ? (x->nowgroup + 1) % x->numgroups : 0;
     quirnel_counter_loadgroup(x, x->nowgroup);
-    quirnel_counter_findtuplet(x, Trace::On);
+    quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
 void quirnel_counter_firstgroup(t_quirnel_counter *x) {
@@ -402,43 +430,43 @@ t_float quirnel_counter_countpiece(t_quirnel_counter *x, int p) {
     return t;
 }
 
-void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v) {
+void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v, Sends &s) {
     if (v == Variant::Step)
-        outlet_float(x->groupid, x->group_id);
+        emit(s, x->groupid, x->group_id);
     x->barlast = 0;
     const t_float obj = x->objects;
-    outlet_float(x->n_obj, obj);
+    emit(s, x->n_obj, obj);
     x->lastnoteobj = obj;
-    outlet_float(x->tuple, x->polyrhythm);
+    emit(s, x->tuple, x->polyrhythm);
     if (x->beam == 0)
-        outlet_float(x->g_obj, obj);
-    outlet_float(x->artic, x->articulation);
+        emit(s, x->g_obj, obj);
+    emit(s, x->artic, x->articulation);
     x->articulation = 0;
     x->objects += 1;
-    outlet_float(x->bm, x->beam);
-    outlet_float(x->tie, x->tied);
-    outlet_float(x->gcount, x->groupcount);
-    outlet_float(x->grp, x->groupnum);
-    outlet_float(x->dur, static_cast<t_float>(p));
-    outlet_float(x->rhy, x->rhythm);
-    outlet_float(x->off, position(x));
+    emit(s, x->bm, x->beam);
+    emit(s, x->tie, x->tied);
+    emit(s, x->gcount, x->groupcount);
+    emit(s, x->grp, x->groupnum);
+    emit(s, x->dur, static_cast<t_float>(p));
+    emit(s, x->rhy, x->rhythm);
+    emit(s, x->off, position(x));
     x->groupnotes += 1;
     const t_float t = quirnel_counter_countpiece(x, p);
     x->allcount += t <= kMaxNoteRoom ? t : kMaxNoteRoom;
     x->lastdur = v == Variant::Onset ? t * x->restlen : t;
 }
 
-void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g) {
+void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g, Sends &s) {
     if (g == GroupFirst::Yes) {
         x->barlast = 0;
-        outlet_float(x->groupid, x->group_id);
+        emit(s, x->groupid, x->group_id);
     }
-    outlet_float(x->n_obj, x->objects);
+    emit(s, x->n_obj, x->objects);
     x->objects += 1;
-    outlet_float(x->tuple, x->polyrhythm);
-    outlet_float(x->rhyrest, x->rhythm);
-    outlet_float(x->dur, static_cast<t_float>(p));
-    outlet_float(x->rest, position(x));
+    emit(s, x->tuple, x->polyrhythm);
+    emit(s, x->rhyrest, x->rhythm);
+    emit(s, x->dur, static_cast<t_float>(p));
+    emit(s, x->rest, position(x));
     const t_float t = quirnel_counter_countpiece(x, p);
     x->allcount += t * x->restlen;
     x->lastdur = t * x->restlen;
@@ -446,26 +474,26 @@ void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g) {
 
 // The bar line stands between the last piece and the next object: back
 // from the count reached by half the last piece's room.
-void quirnel_counter_barline_at(t_quirnel_counter *x, t_float room) {
-    outlet_float(x->n_obj, x->objects);
+void quirnel_counter_barline_at(t_quirnel_counter *x, t_float room, Sends &s) {
+    emit(s, x->n_obj, x->objects);
     x->barpos = (x->allcount - kBarLineBack * room) * x->allstep + x->offset;
     x->objects += 1;
-    outlet_float(x->bar, x->barpos);
+    emit(s, x->bar, x->barpos);
 }
 
-void quirnel_counter_emitbarline(t_quirnel_counter *x) {
-    quirnel_counter_barline_at(x, x->lastdur <= kMaxNoteRoom ? x->lastdur : kMaxNoteRoom);
+void quirnel_counter_emitbarline(t_quirnel_counter *x, Sends &s) {
+    quirnel_counter_barline_at(x, x->lastdur <= kMaxNoteRoom ? x->lastdur : kMaxNoteRoom, s);
 }
 
-void quirnel_counter_emitmeter(t_quirnel_counter *x) {
-    outlet_float(x->n_obj, x->objects);
+void quirnel_counter_emitmeter(t_quirnel_counter *x, Sends &s) {
+    emit(s, x->n_obj, x->objects);
     x->objects += 1;
-    outlet_float(x->denom, x->denominator);
-    outlet_float(x->numer, x->numerator);
+    emit(s, x->denom, x->denominator);
+    emit(s, x->numer, x->numerator);
 }
 
 // A meter announced by "nextbar" takes effect at a bar closed by counting.
-void quirnel_counter_pendingmeter(t_quirnel_counter *x) {
+void quirnel_counter_pendingmeter(t_quirnel_counter *x, Sends &s) {
     if (x->nextnumer == 0)
         return;
     const t_float prevnumer = x->numerator;
@@ -474,41 +502,41 @@ void quirnel_counter_pendingmeter(t_quirnel_counter *x) {
     if (x->nextdenom != 0)
         x->denominator = x->nextdenom;
     if (x->numerator != prevnumer || x->denominator != prevdenom)
-        quirnel_counter_emitmeter(x);
+        quirnel_counter_emitmeter(x, s);
     x->nextnumer = 0;
     x->nextdenom = 0;
     x->barlen = barlength(x->numerator, x->denominator);
 }
 
-void quirnel_counter_closebar(t_quirnel_counter *x) {
+void quirnel_counter_closebar(t_quirnel_counter *x, Sends &s) {
     x->barlast = 1;
     x->group_id += 1;
     x->groupnotes = 0;
-    outlet_float(x->groupid, x->group_id);
-    quirnel_counter_emitbarline(x);
-    quirnel_counter_pendingmeter(x);
+    emit(s, x->groupid, x->group_id);
+    quirnel_counter_emitbarline(x, s);
+    quirnel_counter_pendingmeter(x, s);
     quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, Trace::On);
+    quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
 // A bar filled by a rest: no new group number, and the bar line stands
 // back by half the rest's whole room.
-void quirnel_counter_restbarclose(t_quirnel_counter *x) {
+void quirnel_counter_restbarclose(t_quirnel_counter *x, Sends &s) {
     x->barlast = 1;
-    quirnel_counter_barline_at(x, x->lastdur);
-    quirnel_counter_pendingmeter(x);
+    quirnel_counter_barline_at(x, x->lastdur, s);
+    quirnel_counter_pendingmeter(x, s);
     quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, Trace::On);
+    quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
 // A piece of an explicit rest. It counts its steps in the group as a gap
 // rest does, so that the notes after it in the same group carry their true
 // place (gcount) and the group's note count (grp), and beam as they would
 // after the gap rests of an onset.
-void quirnel_counter_restpiece(t_quirnel_counter *x, int p) {
+void quirnel_counter_restpiece(t_quirnel_counter *x, int p, Sends &s) {
     x->barlast = 0;
-    quirnel_counter_emitrest(x, p, GroupFirst::No);
-    outlet_float(x->groupid, x->group_id);
+    quirnel_counter_emitrest(x, p, GroupFirst::No, s);
+    emit(s, x->groupid, x->group_id);
 }
 
 // The last note piece stands alone in its beam group: the patch may want
@@ -581,19 +609,19 @@ void quirnel_counter_openpass(t_quirnel_counter *x, Emission e) {
     }
 }
 
-void quirnel_counter_emitpiece(t_quirnel_counter *x, int p, Emission e) {
+void quirnel_counter_emitpiece(t_quirnel_counter *x, int p, Emission e, Sends &s) {
     switch (e) {
-    case Emission::OnsetNote: quirnel_counter_emitnote(x, p, Variant::Onset); break;
-    case Emission::StepNote: quirnel_counter_emitnote(x, p, Variant::Step); break;
-    case Emission::GapRest: quirnel_counter_emitrest(x, p, GroupFirst::Yes); break;
-    case Emission::BarGapRest: quirnel_counter_emitrest(x, p, GroupFirst::No); break;
-    case Emission::RestPiece: quirnel_counter_restpiece(x, p); break;
+    case Emission::OnsetNote: quirnel_counter_emitnote(x, p, Variant::Onset, s); break;
+    case Emission::StepNote: quirnel_counter_emitnote(x, p, Variant::Step, s); break;
+    case Emission::GapRest: quirnel_counter_emitrest(x, p, GroupFirst::Yes, s); break;
+    case Emission::BarGapRest: quirnel_counter_emitrest(x, p, GroupFirst::No, s); break;
+    case Emission::RestPiece: quirnel_counter_restpiece(x, p, s); break;
     }
 }
 
 // After all pieces of a pass, never between two: less than one 64th left
 // counts as full.
-void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how) {
+void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sends &s) {
     bool close = false;
     if (x->barrem < 1) {
         switch (how.close) {
@@ -604,11 +632,11 @@ void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how) {
         }
     }
     if (close && how.close == BarClose::ByRest)
-        quirnel_counter_restbarclose(x);
+        quirnel_counter_restbarclose(x, s);
     else if (close)
-        quirnel_counter_closebar(x);
+        quirnel_counter_closebar(x, s);
     else if (x->grouprem < 1)
-        quirnel_counter_advancegroup(x, how.announce);
+        quirnel_counter_advancegroup(x, how.announce, s);
 }
 
 // Places chunk steps. The message has taken gnoterem and made sure that
@@ -617,7 +645,7 @@ void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how) {
 // one, its last piece is still tied. (One copy per placing, so that its
 // choices are made when the plug-in is built.)
 template <const Placing &how>
-void quirnel_counter_place(t_quirnel_counter *x, t_float chunk) {
+void quirnel_counter_place(t_quirnel_counter *x, t_float chunk, Sends &s) {
     const t_float gnoterem = x->gnoterem;
     const bool tie = notes(how.emission);
     for (int n = 0; chunk > 0 && n < kMaxPasses; n++) {
@@ -631,9 +659,9 @@ void quirnel_counter_place(t_quirnel_counter *x, t_float chunk) {
             thischunk -= static_cast<t_float>(p);
             if (tie)
                 x->tied = chunk > 0 || thischunk > 0 ? 1 : 0;
-            quirnel_counter_emitpiece(x, p, how.emission);
+            quirnel_counter_emitpiece(x, p, how.emission, s);
         }
-        quirnel_counter_endpass(x, how);
+        quirnel_counter_endpass(x, how, s);
     }
 }
 
@@ -669,11 +697,51 @@ t_float quirnel_counter_nextbargap(const t_quirnel_counter *x, t_float fpos) {
     return wholesteps((fpos + x->barrem) / x->stepdiv);
 }
 
+// The most passes chunk steps can take.
+t_float passes(t_float chunk, t_float gnoterem) {
+    if (!(chunk > 0))
+        return 0;
+    const t_float per = gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps;
+    return chunk / per + 1;
+}
+
+// A pass sends five pieces at the most, a bar line and a time signature,
+// and prints one tuplet search at the most.
+constexpr int kMaxObjectsPerPass = kPieceRows - 1 + 2;
+
+// Whether what play places keeps within the limits of one message. A
+// message of few passes surely does; a longer one is first played on a
+// copy of the record that sends nothing, and refused with one line when
+// it would send too much.
+template <class Play>
+bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, Play play) {
+    if (most * kMaxObjectsPerPass <= kMaxScoreObjectsPerMessage &&
+        most <= kMaxTupletTracesPerMessage)
+        return true;
+    t_quirnel_counter copy = *x;
+    copy.objects = 0;
+    Sends dry = {true, 0};
+    play(&copy, dry);
+    if (copy.objects > kMaxScoreObjectsPerMessage) {
+        pd_error(x, "quirnel_counter: %s would send %g score objects, more than the %d one "
+                    "message may send; nothing placed",
+                 what, static_cast<double>(copy.objects), kMaxScoreObjectsPerMessage);
+        return false;
+    }
+    if (dry.traces > kMaxTupletTracesPerMessage) {
+        pd_error(x, "quirnel_counter: %s would print %d tuplet searches, more than the %d one "
+                    "message may print; nothing placed",
+                 what, dry.traces, kMaxTupletTracesPerMessage);
+        return false;
+    }
+    return true;
+}
+
 // ---- bars ----
 
 // Meter and layout of a "bar" or "abruptbar" message. A time signature is
 // drawn when the meter changes, and again at the start of a line.
-void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv) {
+void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv, Sends &s) {
     if (argc < 1)
         return;
     const t_float prevnumer = x->numerator;
@@ -684,7 +752,7 @@ void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv) {
         quirnel_counter_setlayout(x, argc, argv);
     }
     if (x->numerator != prevnumer || x->denominator != prevdenom || x->allcount == 0)
-        quirnel_counter_emitmeter(x);
+        quirnel_counter_emitmeter(x, s);
     x->barlen = barlength(x->numerator, x->denominator);
 }
 
@@ -692,13 +760,14 @@ void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv) {
 // meter and layout of the message, and the new bar, which starts on its
 // first group carrying its own tuplet number.
 void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_atom *argv) {
+    Sends s{};
     if (line == BarLine::Draw) {
         x->barlast = 1;
-        quirnel_counter_emitbarline(x);
+        quirnel_counter_emitbarline(x, s);
     }
-    quirnel_counter_barmeter(x, argc, argv);
+    quirnel_counter_barmeter(x, argc, argv, s);
     quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, Trace::On);
+    quirnel_counter_findtuplet(x, Trace::On, s);
     outlet_float(x->debugger, position(x));
 }
 
@@ -708,8 +777,14 @@ void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_
 
 static void quirnel_counter_bang(t_quirnel_counter *x) {
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
-    if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x))
-        quirnel_counter_place<kStepNote>(x, x->step);
+    if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x) &&
+        quirnel_counter_fits(x, passes(x->step, x->gnoterem), "this note",
+                             [](t_quirnel_counter *y, Sends &s) {
+                                 quirnel_counter_place<kStepNote>(y, y->step, s);
+                             })) {
+        Sends s{};
+        quirnel_counter_place<kStepNote>(x, x->step, s);
+    }
     outlet_float(x->debugger, position(x));
 }
 
@@ -722,15 +797,21 @@ static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
         const bool nextbar = gap < 0;
         if (nextbar)
             gap = quirnel_counter_nextbargap(x, fpos);
-        if (quirnel::is_finite(f) && within_reach(gap, x->gnoterem)) {
+        auto play = [gap, nextbar](t_quirnel_counter *y, Sends &s) {
             if (nextbar)
-                quirnel_counter_place<kRestsToNextBar>(x, gap);
+                quirnel_counter_place<kRestsToNextBar>(y, gap, s);
             else
-                quirnel_counter_place<kRestsInBar>(x, gap);
-            quirnel_counter_place<kOnsetNote>(x, x->step);
-        } else {
+                quirnel_counter_place<kRestsInBar>(y, gap, s);
+            quirnel_counter_place<kOnsetNote>(y, y->step, s);
+        };
+        if (!quirnel::is_finite(f) || !within_reach(gap, x->gnoterem)) {
             pd_error(x, "quirnel_counter: onset %g is out of reach, nothing placed",
                      static_cast<double>(f));
+        } else if (quirnel_counter_fits(
+                       x, passes(gap, x->gnoterem) + passes(x->step, x->gnoterem),
+                       "this onset with its note", play)) {
+            Sends s{};
+            play(x, s);
         }
     }
     outlet_float(x->debugger, position(x));
@@ -744,7 +825,8 @@ static void quirnel_counter_reset(t_quirnel_counter *x, t_floatarg) {
     x->objects = x->initobjects;
     x->offset = x->initoffset;
     quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, Trace::Off);
+    Sends s{};
+    quirnel_counter_findtuplet(x, Trace::Off, s);
     outlet_float(x->debugger, x->allcount);
 }
 
@@ -780,11 +862,16 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
             x->restlen = r;
     }
     if (rdur > 0 && quirnel_counter_hasroom(x)) {
-        if (within_reach(rdur, x->gnoterem))
-            quirnel_counter_place<kRestMessage>(x, rdur);
-        else
+        auto play = [rdur](t_quirnel_counter *y, Sends &s) {
+            quirnel_counter_place<kRestMessage>(y, rdur, s);
+        };
+        if (!within_reach(rdur, x->gnoterem)) {
             pd_error(x, "quirnel_counter: a rest of %g steps is too long to place, nothing placed",
                      static_cast<double>(rdur));
+        } else if (quirnel_counter_fits(x, passes(rdur, x->gnoterem), "this rest", play)) {
+            Sends s{};
+            play(x, s);
+        }
     }
     outlet_float(x->debugger, position(x));
 }
@@ -832,7 +919,8 @@ static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg f1, t_floatar
     x->groupnotes = 0;
     x->group_id += 1;
     outlet_float(x->groupid, x->group_id);
-    quirnel_counter_findtuplet(x, Trace::On);
+    Sends s{};
+    quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
 static void quirnel_counter_debug(t_quirnel_counter *x, t_floatarg f) {

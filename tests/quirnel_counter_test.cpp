@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ t_quirnel_counter *make(const std::string &args = "") {
 }
 
 void send(t_quirnel_counter *x, const std::string &msg) { rhost::send(&x->x_obj, msg); }
+
+Sends sent{};   // the layout operations called alone send as a message does
 
 // Events of one kind on one outlet since the last clear.
 size_t count_on(int outlet) {
@@ -88,7 +91,7 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     for (const Case &c : cases) {
         x->groupdiv = c.div;
         x->polyrhythm = 99;
-        quirnel_counter_findtuplet(x, Trace::Off);
+        quirnel_counter_findtuplet(x, Trace::Off, sent);
         EXPECT_EQ(c.tuplet, x->polyrhythm) << "division " << c.div;
     }
     // the trace prints whole parts: under the sanitizers no division may
@@ -97,7 +100,7 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     for (t_float f : odd) {
         x->groupdiv = f;
         rhost::clear();
-        quirnel_counter_findtuplet(x, Trace::On);
+        quirnel_counter_findtuplet(x, Trace::On, sent);
         EXPECT_EQ(7u, rhost::lines().size()) << f;
     }
 }
@@ -120,7 +123,7 @@ TEST(quirnel_counter_layout, PairsOfABarMessageAndTheirCycle) {
     int seen[3] = {};
     for (int i = 0; i < 3; i++) {
         seen[i] = x->nowgroup;
-        quirnel_counter_advancegroup(x, Announce::No);
+        quirnel_counter_advancegroup(x, Announce::No, sent);
     }
     EXPECT_EQ(0, x->nowgroup);
     EXPECT_EQ(1, seen[1]);
@@ -150,7 +153,7 @@ TEST(quirnel_counter_layout, AnEmptyLayoutKeepsItsFirstGroup) {
     quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
     EXPECT_EQ(0, x->numgroups);
     quirnel_counter_firstgroup(x);
-    quirnel_counter_advancegroup(x, Announce::Yes);
+    quirnel_counter_advancegroup(x, Announce::Yes, sent);
     EXPECT_EQ(0, x->nowgroup);
     EXPECT_EQ(16, x->grouprem);
     EXPECT_EQ(4, x->groupnum);
@@ -245,24 +248,30 @@ TEST(quirnel_counter_notes, WholeStepsWithinAHair) {
     EXPECT_NE(wholesteps(rhost::nan()), wholesteps(rhost::nan()));
 }
 
-// Every note message ends within its pass limit: the longest note that may
-// be placed is placed in full, one step longer is refused with one line.
-TEST(quirnel_counter_hazards, TheLongestNotePlacedAndTheFirstRefused) {
-    t_quirnel_counter *x = make("4 4");
-    send(x, "step 4096");   // 1024 passes of 4 steps
-    rhost::clear();
-    send(x, "bang");
-    EXPECT_EQ(1024u, count_on(kNobj) - count_on(kBar));
-    EXPECT_EQ(0u, errors());
-    EXPECT_EQ(256u, count_on(kBar));   // 4096 sixteenths are 256 bars of 4/4
-    EXPECT_EQ(0, x->barcount);
-    send(x, "step 4097");
-    rhost::clear();
-    const t_float objects = x->objects;
-    send(x, "bang");
-    EXPECT_EQ(1u, errors());
-    EXPECT_EQ(0u, count_on(kNobj));
-    EXPECT_EQ(objects, x->objects);
+// Every note and rest message ends within its pass limit, and is refused
+// before that when it would send too much: 4096 sixteenths in 4/4 are
+// 1024 passes but 1280 objects, one sixteenth more is out of reach.
+TEST(quirnel_counter_hazards, LongNotesAndRestsAreRefusedByTheirLimits) {
+    struct Case {
+        const char *setup, *message;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"step 4096", "bang", "this note would send 1280 score objects"},
+        {"step 4097", "bang", "a note of 4097 steps is too long to place"},
+        {"", "rest 4096", "this rest would send 1280 score objects"},
+        {"", "rest 4097", "a rest of 4097 steps is too long to place"},
+    };
+    for (const Case &c : cases) {
+        t_quirnel_counter *x = make("4 4");
+        send(x, c.setup);
+        rhost::clear();
+        send(x, c.message);
+        ASSERT_EQ(1u, errors()) << c.message;
+        EXPECT_NE(std::string::npos, rhost::lines()[0].find(c.refusal)) << rhost::lines()[0];
+        EXPECT_EQ(0u, count_on(kNobj));
+        EXPECT_EQ(0, x->objects);
+    }
 }
 
 TEST(quirnel_counter_hazards, RefusedMessagesLeaveTheCountsAlone) {
@@ -284,11 +293,11 @@ TEST(quirnel_counter_hazards, RefusedMessagesLeaveTheCountsAlone) {
     // a hugely long group still bounds every pass by 32 steps
     t_quirnel_counter *x = make("4 4");
     send(x, "group 1e+09 16");
-    send(x, "step 32768");
+    send(x, "step 4096");
     rhost::clear();
     send(x, "bang");
-    EXPECT_EQ(1024u, count_on(kBar));   // every pass of 32 sixteenths fills two bars at once
-    EXPECT_EQ(4096u + 1024u, count_on(kNobj));
+    EXPECT_EQ(128u, count_on(kBar));   // every pass of 32 sixteenths fills two bars at once
+    EXPECT_EQ(512u + 128u, count_on(kNobj));
     send(x, "step 1e+06");
     rhost::clear();
     send(x, "bang");
@@ -318,6 +327,102 @@ TEST(quirnel_counter_hazards, GroupsOfNoLengthRefuseNotesAndOthersStayBounded) {
     }
 }
 
+size_t traces() {
+    size_t n = 0;
+    for (const std::string &l : rhost::lines())
+        n += l.rfind("ipoly = ", 0) == 0;
+    return n / kTupletHalvings;
+}
+
+// No message sends more than kMaxScoreObjectsPerMessage score objects or
+// prints more than kMaxTupletTracesPerMessage tuplet searches: at a limit
+// it is placed in full, one past it is refused whole, with one line and
+// the position, and the counter is as before.
+TEST(quirnel_counter_limits, AtTheLimitPlacedOnePastRefusedWhole) {
+    struct Case {
+        const char *layout, *setup, *at, *past;
+        size_t objects, searches;   // sent and printed by the message at the limit
+        const char *refusal;
+    };
+    const Case cases[] = {
+        // a bar is one group: 256 bars of two pieces and a bar line, then
+        // half a bar more
+        {"bar 4 4 16 16", "step 4096", "bang", "step 4104", 768, 0,
+         "this note would send 769 score objects, more than the 768 one message may send"},
+        {"bar 4 4 16 16", "", "rest 4096", "rest 4104", 768, 0,
+         "this rest would send 769 score objects, more than the 768 one message may send"},
+        // rests up to an onset later in the bar never close it: 383 passes
+        // of two rests, the note, its bar line; half a pass more is too much
+        {"bar 4 4 16 16", "", "6128", "6136", 768, 0,
+         "this onset with its note would send 769 score objects, more than the 768 one "
+         "message may send"},
+        // groups of three triplet eighths: every pass ends a group and
+        // prints a search; 192 of them are 48 bars
+        {"bar 4 4 3 12", "step 576", "bang", "step 579", 192 + 48, 192,
+         "this note would print 193 tuplet searches, more than the 192 one message may print"},
+        // both limits at once: 24 sixteenth triplets fill a bar, three
+        // pieces, a bar line and a search a pass
+        {"bar 4 4 24 24", "step 4608", "bang", "step 4609", 768, 192,
+         "this note would send 769 score objects, more than the 768 one message may send"},
+    };
+    for (const Case &c : cases) {
+        t_quirnel_counter *x = make("4 4");
+        send(x, c.layout);
+        send(x, c.setup);
+        rhost::clear();
+        send(x, c.at);
+        EXPECT_EQ(0u, errors()) << c.at;
+        EXPECT_EQ(c.objects, count_on(kNobj)) << c.at;
+        EXPECT_EQ(c.searches, traces()) << c.at;
+
+        x = make("4 4");
+        send(x, c.layout);
+        const std::string past = c.past;
+        const bool twomessages = past.rfind("step", 0) == 0;
+        if (twomessages)
+            send(x, past);
+        t_quirnel_counter before;
+        std::memcpy(&before, x, sizeof before);
+        rhost::clear();
+        send(x, twomessages ? c.at : past);
+        before.gnoterem = x->gnoterem;   // taken by every note and rest message
+        EXPECT_EQ(0, std::memcmp(&before, x, sizeof before)) << past;
+        ASSERT_EQ(2u, rhost::lines().size()) << past;
+        EXPECT_EQ("error: quirnel_counter: " + std::string(c.refusal) + "; nothing placed",
+                  rhost::lines()[0]);
+        EXPECT_EQ(1u, count_on(kDebugger)) << past;
+    }
+}
+
+// Long music passes as before: a note of 32 bars of 4/4 that starts on
+// the last sixteenth of a group, so that every piece is one sixteenth; a
+// pause of a minute at 40 beats a minute in single 64ths; a rest across
+// two bars of the longest layout, 64 groups of triplets each.
+TEST(quirnel_counter_limits, LongMusicPasses) {
+    std::string longest = "bar 64 4";
+    for (int i = 0; i < kMaxPairs; i++)
+        longest += " 3 12";
+    struct Case {
+        std::vector<std::string> messages;
+        size_t objects, searches;   // of the last message
+    };
+    const Case cases[] = {
+        {{"step 3", "0", "step 512", "3"}, 512 + 32, 0},
+        {{"bar 4 4 4 64", "rest 3", "rest 640"}, 640 + 10, 0},
+        {{longest, "rest 384"}, 128 + 2, 128},
+    };
+    for (const Case &c : cases) {
+        t_quirnel_counter *x = make("4 4");
+        for (const std::string &m : c.messages) {
+            rhost::clear();
+            send(x, m);
+        }
+        EXPECT_EQ(0u, errors()) << c.messages.back();
+        EXPECT_EQ(c.objects, count_on(kNobj)) << c.messages.back();
+        EXPECT_EQ(c.searches, traces()) << c.messages.back();
+    }
+}
+
 TEST(quirnel_counter_rests, APieceCountsItsStepsInTheGroupLikeAGapRest) {
     t_quirnel_counter *x = make();
     send(x, "bang");
@@ -339,19 +444,6 @@ TEST(quirnel_counter_rests, APieceCountsItsStepsInTheGroupLikeAGapRest) {
     EXPECT_EQ(y->groupcount, z->groupcount);
     EXPECT_EQ(y->barcount, z->barcount);
     EXPECT_EQ(y->allcount, z->allcount);
-}
-
-TEST(quirnel_counter_rests, TheLongestRestPlacedAndTheFirstRefused) {
-    t_quirnel_counter *x = make("4 4");
-    rhost::clear();
-    send(x, "rest 4096");   // 1024 passes of a whole group
-    EXPECT_EQ(0u, errors());
-    EXPECT_EQ(1024u + 256u, count_on(kNobj));   // and a bar line every four groups
-    rhost::clear();
-    send(x, "rest 4097");
-    EXPECT_EQ(1u, errors());
-    EXPECT_EQ(0u, count_on(kNobj));
-    EXPECT_EQ(1u, count_on(kDebugger));
 }
 
 TEST(quirnel_counter_bars, MeterAndLayoutFromABarMessage) {
@@ -388,7 +480,7 @@ TEST(quirnel_counter_bars, PendingMeterAtTheCountedBarEnd) {
     x->objects = 12;
     x->nextdenom = 0;
     rhost::clear();
-    quirnel_counter_closebar(x);
+    quirnel_counter_closebar(x, sent);
     EXPECT_EQ(std::vector<t_float>({12, 13}), rhost::on(kNobj));
     EXPECT_EQ(std::vector<t_float>({4}), rhost::on(kDenom));
     EXPECT_EQ(std::vector<t_float>({5}), rhost::on(kNumer));
@@ -400,13 +492,13 @@ TEST(quirnel_counter_bars, PendingMeterAtTheCountedBarEnd) {
     x->nextdenom = 4;
     x->barlen = 1;
     rhost::clear();
-    quirnel_counter_closebar(x);
+    quirnel_counter_closebar(x, sent);
     EXPECT_EQ(1u, count_on(kNobj));
     EXPECT_EQ(0, x->nextnumer + x->nextdenom);
     EXPECT_EQ(80, x->barlen);
     // a denominator alone is no change
     x->nextdenom = 8;
-    quirnel_counter_closebar(x);
+    quirnel_counter_closebar(x, sent);
     EXPECT_EQ(4, x->denominator);
     send(x, "nextbar 7 8 9");
     EXPECT_EQ(7, x->nextnumer);
