@@ -118,6 +118,9 @@ const Costly costly[] = {
     {"one note a group, tuplets among them",
      {"bar 4 4 1 16 1 16 1 16 1 48", "step 680", ""}, "bang"},
     {"a long rest", {"bar 4 4 16 16", "", ""}, "rest 4096"},
+    // far past both limits: counted on the copy, then refused
+    {"refused: 31743 after bar 31 96 31 96, step 31744",
+     {"bar 31 96 31 96", "step 31744", ""}, "31743"},
 };
 
 void BM_Recorded(benchmark::State &state) {

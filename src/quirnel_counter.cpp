@@ -709,10 +709,10 @@ t_float passes(t_float chunk, t_float gnoterem) {
 // and prints one tuplet search at the most.
 constexpr int kMaxObjectsPerPass = kPieceRows - 1 + 2;
 
-// Whether what play places keeps within the limits of one message. A
-// message of few passes surely does; a longer one is first played on a
-// copy of the record that sends nothing, and refused with one line when
-// it would send too much.
+// Whether what play places keeps within the limits of one message, in at
+// most `most` passes. A message of few passes surely does; a longer one is
+// first played on a copy of the record that sends nothing, and refused
+// with one line when it would send too much.
 template <class Play>
 bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, Play play) {
     if (most * kMaxObjectsPerPass <= kMaxScoreObjectsPerMessage &&
@@ -735,6 +735,15 @@ bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, 
         return false;
     }
     return true;
+}
+
+// Places what play places, all of it, or nothing when it is past a limit.
+template <class Play>
+void quirnel_counter_placeall(t_quirnel_counter *x, t_float most, const char *what, Play play) {
+    if (!quirnel_counter_fits(x, most, what, play))
+        return;
+    Sends s{};
+    play(x, s);
 }
 
 // ---- bars ----
@@ -777,14 +786,11 @@ void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_
 
 static void quirnel_counter_bang(t_quirnel_counter *x) {
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
-    if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x) &&
-        quirnel_counter_fits(x, passes(x->step, x->gnoterem), "this note",
-                             [](t_quirnel_counter *y, Sends &s) {
-                                 quirnel_counter_place<kStepNote>(y, y->step, s);
-                             })) {
-        Sends s{};
-        quirnel_counter_place<kStepNote>(x, x->step, s);
-    }
+    auto play = [](t_quirnel_counter *y, Sends &s) {
+        quirnel_counter_place<kStepNote>(y, y->step, s);
+    };
+    if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x))
+        quirnel_counter_placeall(x, passes(x->step, x->gnoterem), "this note", play);
     outlet_float(x->debugger, position(x));
 }
 
@@ -804,15 +810,12 @@ static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
                 quirnel_counter_place<kRestsInBar>(y, gap, s);
             quirnel_counter_place<kOnsetNote>(y, y->step, s);
         };
-        if (!quirnel::is_finite(f) || !within_reach(gap, x->gnoterem)) {
+        if (quirnel::is_finite(f) && within_reach(gap, x->gnoterem))
+            quirnel_counter_placeall(x, passes(gap, x->gnoterem) + passes(x->step, x->gnoterem),
+                                     "this onset with its note", play);
+        else
             pd_error(x, "quirnel_counter: onset %g is out of reach, nothing placed",
                      static_cast<double>(f));
-        } else if (quirnel_counter_fits(
-                       x, passes(gap, x->gnoterem) + passes(x->step, x->gnoterem),
-                       "this onset with its note", play)) {
-            Sends s{};
-            play(x, s);
-        }
     }
     outlet_float(x->debugger, position(x));
 }
@@ -865,13 +868,11 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
         auto play = [rdur](t_quirnel_counter *y, Sends &s) {
             quirnel_counter_place<kRestMessage>(y, rdur, s);
         };
-        if (!within_reach(rdur, x->gnoterem)) {
+        if (within_reach(rdur, x->gnoterem))
+            quirnel_counter_placeall(x, passes(rdur, x->gnoterem), "this rest", play);
+        else
             pd_error(x, "quirnel_counter: a rest of %g steps is too long to place, nothing placed",
                      static_cast<double>(rdur));
-        } else if (quirnel_counter_fits(x, passes(rdur, x->gnoterem), "this rest", play)) {
-            Sends s{};
-            play(x, s);
-        }
     }
     outlet_float(x->debugger, position(x));
 }
