@@ -115,13 +115,13 @@ constexpr int kMaxPasses = 1024;
 // No message sends more score objects than this, or prints more tuplet
 // searches (seven console lines each): the patch downstream draws every
 // object, and a longer burst would stall the concert (on the recording
-// host the costliest message within both limits takes about 3 ms). Music
-// stays within: a note or rest of 32 bars of 4/4 cut into single
-// sixteenths (17 objects a bar, the most a bar of sixteenths can take), a
-// pause of a minute at 40 beats a minute in single 64ths (650 objects), a
-// rest across two bars of the longest layout, 64 tuplet groups each (130
-// objects, 128 searches). A message past a limit is refused whole, before
-// it sends anything.
+// host, recording every value, the costliest message within both limits
+// takes about 2 ms). Music stays within: a note or rest of 32 bars of 4/4
+// cut into single sixteenths (17 objects a bar, the most a bar of
+// sixteenths can take), a pause of a minute at 40 beats a minute in single
+// 64ths (650 objects), a rest across two bars of the longest layout, 64
+// tuplet groups each (130 objects, 128 searches). A message past a limit
+// is refused whole, before it sends anything.
 constexpr int kMaxScoreObjectsPerMessage = 768;
 constexpr int kMaxTupletTracesPerMessage = 192;
 
