@@ -23,7 +23,6 @@
 #include <cerrno>
 #endif
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -33,42 +32,6 @@ namespace {
 
 // The exit code for "nothing to play" (the test is reported as skipped).
 constexpr int kSkipped = 77;
-
-// NAME.scn and NAME_*.scn, in name order, as the Linux tests take them.
-// *readable is false when the folder could not be read at all.
-std::vector<std::string> scenario_files(const std::string &folder, const std::string &cls,
-                                        bool *readable) {
-    std::vector<std::string> all, names;
-    *readable = true;
-#ifdef _WIN32
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "/" + cls + "*.scn").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        all.push_back(found.cFileName);
-    while (FindNextFileA(h, &found));
-    FindClose(h);
-#else
-    DIR *d = opendir(folder.c_str());
-    if (!d) {
-        *readable = false;
-        return names;
-    }
-    errno = 0;
-    while (const dirent *e = readdir(d))
-        all.push_back(e->d_name);
-    *readable = errno == 0;
-    closedir(d);
-#endif
-    for (const std::string &n : all)
-        if (n.size() >= cls.size() + 4 && n.compare(0, cls.size(), cls) == 0 &&
-            n.compare(n.size() - 4, 4, ".scn") == 0 &&
-            (n[cls.size()] == '.' || n[cls.size()] == '_'))
-            names.push_back(n);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The plug-in's setup entry, found as Pd finds it; null with a line saying why.
 rhost::Setup load_setup(const std::string &plugin, const std::string &entry) {
@@ -117,18 +80,6 @@ std::vector<std::string> unsigned_nan(std::vector<std::string> lines) {
     return lines;
 }
 
-void show(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
-    size_t n = std::max(expected.size(), got.size());
-    for (size_t i = 0; i < n; ++i) {
-        std::string e = i < expected.size() ? expected[i] : "";
-        std::string g = i < got.size() ? got[i] : "";
-        if (e == g)
-            std::printf("         %s\n", e.c_str());
-        else
-            std::printf("   >> expected: %s\n      got:      %s\n", e.c_str(), g.c_str());
-    }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -162,10 +113,11 @@ int main(int argc, char **argv) {
     }
 
     int passed = 0, failed = 0, real_only = 0;
-    bool readable = true;
-    const std::vector<std::string> files = scenario_files(folder, cls, &readable);
-    if (!readable) {
-        std::printf("%s: cannot read the scenario folder %s\n", cls.c_str(), folder.c_str());
+    const std::vector<std::string> files = scenario::class_files(folder, cls);
+    if (files.empty()) {
+        // an unreadable folder (a 32-bit program without large-file reads)
+        // lists nothing too: no scenario is a failure, never a skip
+        std::printf("%s: no scenario files in %s\n", cls.c_str(), folder.c_str());
         return 1;
     }
     for (const std::string &name : files) {
@@ -190,7 +142,7 @@ int main(int argc, char **argv) {
             }
             ++failed;
             std::printf("FAIL %s:%d: %s\n", name.c_str(), c.line, c.name.c_str());
-            show(expected, got);
+            std::printf("%s", scenario::diff(expected, got).c_str());
         }
     }
     const std::string file = plugin.substr(plugin.find_last_of("/\\") + 1);
