@@ -12,19 +12,13 @@
 //   num   its step number on that grid, 1 to 64
 //   sign  1 when the interval lies at or after the grid time, -1 before it
 
-#include <m_pd.h>
+#include "quirnel_common.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-#if defined(_WIN32)
-#define QUIRNEL_EXPORT extern "C" __declspec(dllexport)
-#else
-#define QUIRNEL_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
@@ -93,18 +87,13 @@ static_assert(std::is_trivial_v<t_metrafit>, "the host allocates the record; no 
 
 namespace {
 
-// Pd on x86 and ARM reads a subnormal float (nearer 0 than 1.18e-38) as 0,
-// keeping its sign; Pd built to keep subnormals (on macOS) does not. The
-// object reads one as 0 where it comes in, so that every platform agrees.
-t_float unsubnormal(t_float f) {
-    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float(0), f) : f;
-}
+using quirnel::unsubnormal;
 
 // Limits a setting to lo..hi. A value that is not a number reads as 0, as
 // a missing argument does, so that it can never reach the search unlimited.
 t_float limit(t_float f, t_float lo, t_float hi) {
     f = unsubnormal(f);
-    if (std::isnan(f))
+    if (quirnel::is_nan(f))
         f = 0;
     return f < lo ? lo : (f > hi ? hi : f);
 }

@@ -15,24 +15,19 @@
 //
 // Sends go out in this order: bar numbers first, then the note's list.
 
-#include <m_pd.h>
+#include "quirnel_common.h"
 
-#include <climits>
-#include <cmath>
-#include <limits>
 #include <type_traits>
-
-#if defined(_WIN32)
-#define QUIRNEL_EXPORT extern "C" __declspec(dllexport)
-#else
-#define QUIRNEL_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
 
 namespace {
 
 // Two onsets closer than this (ms) sound together; an onset this close to
 // the previous note's end continues it.
 constexpr t_float kTolerance = 2;
+
+// A note that starts more than this (ms) after the previous note's end
+// comes after a rest, which is counted off until no more than this is left.
+constexpr t_float kRestMs = 1;
 
 // The longest rest one note may count off, in divisions: at 120 beats per
 // minute with sixteenths that is over two hours. Longer rests (or onsets
@@ -100,38 +95,22 @@ static_assert(std::is_trivial_v<t_quirnel_barclock>, "the host allocates the rec
 
 namespace {
 
-// Pd on x86 and ARM reads a subnormal float (nearer 0 than 1.18e-38) as 0,
-// keeping its sign; Pd built to keep subnormals (on macOS) does not. The
-// object reads one as 0 where it comes in, so that every platform agrees.
-t_float unsubnormal(t_float f) {
-    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float(0), f) : f;
-}
+using quirnel::toint;
+using quirnel::unsubnormal;
 
 // A float argument of a message, subnormals read as 0.
 t_float floatarg(int which, int argc, const t_atom *argv) {
     return unsubnormal(atom_getfloatarg(which, argc, argv));
 }
 
-// Truncates toward zero like a cast, but saturates: a count beyond the
-// range of an int (or not a number) must not reach the conversion.
-int whole(t_float f) {
-    if (std::isnan(f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return INT_MAX;
-    if (f <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(f);
-}
-
 // The place in the bar: an integer remainder, its sign that of the count.
 // Every accepted meter has a bar of at least one division.
 t_float barplace(t_float count, t_float barlen) {
-    const int len = whole(barlen);
-    return len > 0 ? static_cast<t_float>(whole(count) % len) : 0;
+    const int len = toint(barlen);
+    return len > 0 ? static_cast<t_float>(toint(count) % len) : 0;
 }
 
-bool positive_finite(t_float f) { return f > 0 && f <= std::numeric_limits<t_float>::max(); }
+bool positive_finite(t_float f) { return f > 0 && quirnel::is_finite(f); }
 
 bool tempo_usable(t_float bpm) { return positive_finite(bpm) && positive_finite(60000 / bpm); }
 
@@ -173,7 +152,7 @@ void quirnel_barclock_followon(t_quirnel_barclock *x) {
     x->barcount = barplace(newcount, x->barlen);
     x->allcount = x->allcount + 1;
     if (x->debug == 1)
-        post("barcount = %d, barlen = %d, + sign", whole(x->barcount), whole(x->barlen));
+        post("barcount = %d, barlen = %d, + sign", toint(x->barcount), toint(x->barlen));
     x->outstart = -1;
 }
 
@@ -210,8 +189,8 @@ void quirnel_barclock_gap(t_quirnel_barclock *x) {
     do {
         x->tdiff = x->tdiff - x->divtime;
         x->ndurs = x->ndurs + 1;
-    } while (x->tdiff > 1 && x->ndurs <= kMaxGapDivisions);
-    if (x->tdiff > 1) {
+    } while (x->tdiff > kRestMs && x->ndurs <= kMaxGapDivisions);
+    if (x->tdiff > kRestMs) {
         pd_error(x, "quirnel_barclock: rest of %g ms too long to count, counting starts again",
                  static_cast<double>(gap));
         quirnel_barclock_restart(x);
@@ -233,7 +212,7 @@ void quirnel_barclock_gap(t_quirnel_barclock *x) {
     x->barcount = barplace(x->barcount + static_cast<t_float>(x->ndurs), x->barlen);
     x->outstart = x->barcount;
     if (x->debug == 1)
-        post("barcount = %d, barlen = %d - floatstart", whole(x->barcount), whole(x->barlen));
+        post("barcount = %d, barlen = %d - floatstart", toint(x->barcount), toint(x->barlen));
 }
 
 }  // namespace
@@ -244,7 +223,7 @@ static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t
     if (argc != 5)
         return;
     const t_float onset = floatarg(4, argc, argv);
-    if (std::isnan(onset)) {
+    if (quirnel::is_nan(onset)) {
         // A note without a time cannot be placed, and its onset would spoil
         // the distance to the next one too.
         pd_error(x, "quirnel_barclock: note onset is not a number, note ignored");
@@ -267,7 +246,7 @@ static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t
     // distance compared with its own whole part never differs by 2 or more,
     // so no placement is made from it.
     x->polydiff = x->iot / x->divtime;
-    x->polycompare = whole(x->polydiff);
+    x->polycompare = toint(x->polydiff);
 
     if (x->tdiff > -kTolerance && x->tdiff < kTolerance && x->allcount > 0) {
         quirnel_barclock_followon(x);
@@ -276,7 +255,7 @@ static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t
         post("chord");
     } else if (x->allcount == 0) {
         quirnel_barclock_begin(x);
-    } else if (x->tdiff > 1) {
+    } else if (x->tdiff > kRestMs) {
         quirnel_barclock_gap(x);
     } else {
         // Overlapping notes: neither a chord nor a continuation.
@@ -314,7 +293,7 @@ static void quirnel_barclock_bar(t_quirnel_barclock *x, t_symbol *, int argc, t_
     x->barcount = 0;
     x->barlen = x->numer / x->denom * x->bardiv;
     x->divtime = divtime;
-    post("Bar of %d/%d, divisions: %d", whole(x->numer), whole(x->denom), whole(x->bardiv));
+    post("Bar of %d/%d, divisions: %d", toint(x->numer), toint(x->denom), toint(x->bardiv));
 }
 
 static void quirnel_barclock_bpm(t_quirnel_barclock *x, t_floatarg f) {
@@ -344,7 +323,7 @@ static void quirnel_barclock_reset(t_quirnel_barclock *x, t_floatarg) {
 }
 
 static void quirnel_barclock_debug(t_quirnel_barclock *x, t_floatarg f) {
-    x->debug = f == 0 ? 0 : whole(f);
+    x->debug = f == 0 ? 0 : toint(f);
 }
 
 // ---- creation and setup ----

@@ -37,21 +37,22 @@
 //             level, length, last level, rising (hairpin)
 //   revise    lone-note revision: object number, 3, 1
 
-#include <m_pd.h>
+#include "quirnel_common.h"
 
 #include <cmath>
 #include <type_traits>
 
-#if defined(_WIN32)
-#define QUIRNEL_EXPORT extern "C" __declspec(dllexport)
-#else
-#define QUIRNEL_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
-
 namespace {
+
+// Musical time is counted in 64ths: a whole note is 64, a step of the
+// division d is 64 / d of them.
+constexpr t_float k64thsPerWhole = 64;
 
 constexpr int kPieceRows = 6;
 constexpr int kColumns = 33;   // lengths of 0 to 32 whole steps
+// A pass places at most this many steps: the longest length the split
+// table writes.
+constexpr int kMaxPassSteps = kColumns - 1;
 constexpr int kLayoutAtoms = 128;
 constexpr int kMaxPairs = kLayoutAtoms / 2;
 
@@ -71,18 +72,22 @@ constexpr bool writable(int piece) {
     return piece == 1 || piece == 2 || piece == 3 || piece == 4 || piece == 6 || piece == 8;
 }
 
-constexpr bool splits_add_up() {
+// Every column: writable pieces first, then zeros; no piece longer than
+// the one before it; the pieces add up to the column's length.
+constexpr bool splits_longest_first() {
     for (int n = 0; n < kColumns; n++) {
         int sum = 0;
+        int before = kMaxPassSteps;
         bool ended = false;
         for (int r = 0; r < kPieceRows; r++) {
-            int p = quirnel_counter_splits[r][n];
+            const int p = quirnel_counter_splits[r][n];
             if (p == 0) {
                 ended = true;
                 continue;
             }
-            if (ended || !writable(p))
+            if (ended || !writable(p) || p > before)
                 return false;
+            before = p;
             sum += p;
         }
         if (sum != n)
@@ -98,18 +103,68 @@ constexpr bool last_row_empty() {
     return true;
 }
 
-static_assert(splits_add_up(),
+static_assert(splits_longest_first(),
               "each length is written as writable pieces, longest first, that add up to it");
 static_assert(last_row_empty(), "a length has at most five pieces");
 
-// A note, a gap or a rest is placed in passes of at most 32 steps; no
-// message may take more passes than this, or it would hold up the host.
+// A note, a gap or a rest is placed in passes of at most kMaxPassSteps
+// steps; no message may take more passes than this, or it would hold up
+// the host.
 constexpr int kMaxPasses = 1024;
+
+// No message sends more score objects than this, or prints more tuplet
+// searches (seven console lines each): the patch downstream draws every
+// object, and a longer burst would stall the concert (on the recording
+// host, recording every value, the costliest message within both limits
+// takes about 2 ms). Music stays within: a note or rest of 32 bars of 4/4
+// cut into single sixteenths (17 objects a bar, the most a bar of
+// sixteenths can take), a pause of a minute at 40 beats a minute in single
+// 64ths (650 objects), a rest across two bars of the longest layout, 64
+// tuplet groups each (130 objects, 128 searches). A message past a limit
+// is refused whole, before it sends anything.
+constexpr int kMaxScoreObjectsPerMessage = 768;
+constexpr int kMaxTupletTracesPerMessage = 192;
 
 // Counts of steps come from dividing 64ths by the step length in 32-bit
 // floats: the last triplet of a group is 0.9999998 steps away. A count
 // within a thousandth of a step of a whole number is that whole number.
 constexpr t_float kWholeTolerance = 0.001f;
+
+// A long note takes no more room on the page than a quarter (16 64ths),
+// and a bar line stands back from it by half of that at most.
+constexpr t_float kMaxNoteRoom = 16;
+
+// The bar line stands back from the count reached by this part of the
+// last piece's room: halfway between that piece and the next object.
+constexpr t_float kBarLineBack = 0.5f;
+
+// Groups of eighths (division 8) and shorter are beamed; quarters and
+// longer stand alone.
+constexpr t_float kBeamedDivision = 8;
+
+// Horizontal distance per unit of count, after creation and on "hdsq 0".
+constexpr t_float kDefaultSpacing = 0.15f;
+
+// A rest takes half its length in 64ths of room, until "rest" says else.
+constexpr t_float kDefaultRestSpacing = 0.5f;
+
+// The tuplet search halves the division this many times, and takes a
+// quotient within this distance of a whole number as the tuplet number.
+constexpr int kTupletHalvings = 7;
+constexpr t_float kTupletTolerance = 0.1f;
+
+// The two values after the note's number in a lone-note revision: the
+// drawing patches key on them.
+constexpr t_float kLoneNoteRevision[2] = {3, 1};
+
+// A fresh counter: a bar of 3/4 in groups of four sixteenths, a tempo mark
+// of 120 to the quarter until "tempo" sets one.
+constexpr t_float kDefaultNumerator = 3;
+constexpr t_float kDefaultDenominator = 4;
+constexpr t_float kDefaultGroupNotes = 4;
+constexpr t_float kDefaultGroupDivision = 16;
+constexpr t_float kDefaultTempo = 120;
+constexpr t_float kQuarter = 4;   // the note value a tempo counts in unless told
 
 }  // namespace
 
@@ -187,25 +242,36 @@ static_assert(std::is_trivial_v<t_quirnel_counter>,
 
 namespace {
 
+using quirnel::toint;
+using quirnel::unsubnormal;
+
+// Whether a group change is told to the patch on groupid.
+enum class Announce { No, Yes };
+
+// Whether the tuplet search prints its halvings on the console.
+enum class Trace { Off, On };
+
+// The two forms of a note piece: placed by an onset (a float) or as the
+// next step (a bang), which sends its group number first.
 enum class Variant { Onset, Step };
 
-// Pd on x86 and ARM reads a subnormal float (nearer 0 than 1.18e-38) as 0,
-// keeping its sign; Pd built to keep subnormals (on macOS) does not. The
-// object reads one as 0 where it comes in, so that every platform agrees.
-t_float unsubnormal(t_float f) {
-    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float(0), f) : f;
-}
+// Whether a rest piece sends its group number before it.
+enum class GroupFirst { No, Yes };
 
-// Truncation toward zero that saturates, for console lines: a value out of
-// the integer range (or not a number) must not reach the conversion.
-int toint(t_float f) {
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return 2147483647;
-    if (f <= -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(f);
+// Whether a bar message draws its bar line.
+enum class BarLine { Skip, Draw };
+
+// What the emissions of one message send. A dry run, on a copy of the
+// record, sends nothing and counts the tuplet searches it would print; the
+// score objects it would send are the copy's object numbers.
+struct Sends {
+    bool dry;
+    int traces;
+};
+
+void emit(const Sends &s, t_outlet *o, t_float f) {
+    if (!s.dry)
+        outlet_float(o, f);
 }
 
 // Truncation toward zero in float. Beyond 2^23 every float is whole;
@@ -216,6 +282,7 @@ t_float wholepart(t_float f) {
     return static_cast<t_float>(static_cast<int>(f));
 }
 
+// A count of steps, a hair from whole, made whole (see kWholeTolerance).
 t_float wholesteps(t_float q) {
     t_float r = wholepart(q);
     if (q - r >= 0.5f)
@@ -229,15 +296,19 @@ t_float position(const t_quirnel_counter *x) { return x->offset + x->allcount * 
 
 // A setting that is not a number (or subnormal) reads as 0, as a missing
 // argument does.
-t_float number(t_float f) { return f == f ? unsubnormal(f) : 0; }
+t_float number(t_float f) { return quirnel::is_nan(f) ? 0 : unsubnormal(f); }
 
 // Positions and spacings must stay finite: an infinite one reads as 0 too.
-t_float finite(t_float f) { return std::isfinite(f) ? unsubnormal(f) : 0; }
+t_float finite(t_float f) { return quirnel::is_finite(f) ? unsubnormal(f) : 0; }
+
+t_float barlength(t_float numerator, t_float denominator) {
+    return numerator * (k64thsPerWhole / denominator);
+}
 
 // The split-table column of a pass: its whole steps, never past the table.
 int column(t_float thischunk) {
-    if (thischunk >= 32)
-        return 32;
+    if (thischunk >= kMaxPassSteps)
+        return kMaxPassSteps;
     if (thischunk >= 1)
         return static_cast<int>(thischunk);
     return 0;
@@ -246,27 +317,25 @@ int column(t_float thischunk) {
 // Steps placed in one pass: what is left, but no more than the group had
 // free when the message arrived, and no more than the table holds.
 t_float pass(t_float chunk, t_float gnoterem) {
-    t_float thischunk = chunk < gnoterem ? chunk : gnoterem;
-    return thischunk > 32 ? 32 : thischunk;
+    const t_float thischunk = chunk < gnoterem ? chunk : gnoterem;
+    return thischunk > kMaxPassSteps ? kMaxPassSteps : thischunk;
 }
 
 // Whether chunk steps can be placed within the pass limit.
 bool within_reach(t_float chunk, t_float gnoterem) {
     if (!(chunk > 0))
-        return chunk == chunk;   // nothing to place; not a number is out of reach
-    const t_float per = gnoterem < 32 ? gnoterem : 32;
+        return !quirnel::is_nan(chunk);   // nothing to place; not a number is out of reach
+    const t_float per = gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps;
     return chunk / per <= static_cast<t_float>(kMaxPasses);
 }
 
 // ---- beam-group layout ----
 
+// The note value a group is drawn with: its division down to a power of two.
 t_float rhythm_of(t_float div) {
-    if (div >= 64) return 64;
-    if (div >= 32) return 32;
-    if (div >= 16) return 16;
-    if (div >= 8) return 8;
-    if (div >= 4) return 4;
-    if (div >= 2) return 2;
+    for (t_float value = k64thsPerWhole; value > 1; value /= 2)
+        if (div >= value)
+            return value;
     return 1;
 }
 
@@ -285,45 +354,60 @@ void quirnel_counter_setlayout(t_quirnel_counter *x, int argc, t_atom *argv) {
     }
 }
 
+// A group of num notes of the division div becomes the current group.
+void quirnel_counter_setgroup(t_quirnel_counter *x, t_float num, t_float div) {
+    x->groupnum = num;
+    x->groupdiv = div;
+    x->stepdiv = k64thsPerWhole / div;
+    x->grouplen = x->grouprem = x->stepdiv * num;
+    x->rhythm = rhythm_of(div);
+}
+
 void quirnel_counter_loadgroup(t_quirnel_counter *x, int g) {
-    x->groupnum = atom_getfloatarg(2 * g, kLayoutAtoms, x->groups);
-    x->groupdiv = atom_getfloatarg(2 * g + 1, kLayoutAtoms, x->groups);
-    x->stepdiv = 64 / x->groupdiv;
-    x->grouplen = x->grouprem = x->stepdiv * x->groupnum;
-    x->rhythm = rhythm_of(x->groupdiv);
+    quirnel_counter_setgroup(x, atom_getfloatarg(2 * g, kLayoutAtoms, x->groups),
+                             atom_getfloatarg(2 * g + 1, kLayoutAtoms, x->groups));
+}
+
+// Straight divisions (whole notes to 64ths) are no tuplets.
+bool straight(t_float div) {
+    const t_float whole = wholepart(div);
+    for (t_float value = 1; value <= k64thsPerWhole; value *= 2)
+        if (whole == value)
+            return true;
+    return false;
 }
 
 // The tuplet number: the division halved until it comes out whole (24 and
 // 48 give 3, 20 gives 5). Halves below 1 are no tuplet number, so 12 stays
 // 3 and is not spoilt by its last halvings.
-void quirnel_counter_findtuplet(t_quirnel_counter *x, bool trace) {
+void quirnel_counter_findtuplet(t_quirnel_counter *x, Trace trace, Sends &s) {
     x->polyrhythm = 0;
-    const t_float whole = wholepart(x->groupdiv);
-    if (whole == 1 || whole == 2 || whole == 4 || whole == 8 || whole == 16 || whole == 32 ||
-        whole == 64)
+    if (straight(x->groupdiv))
         return;
+    if (trace == Trace::On)
+        s.traces += 1;
     t_float z = x->groupdiv;
-    for (int i = 0; i < 7; i++) {
+    for (int i = 0; i < kTupletHalvings; i++) {
         z = z / 2;
-        if (trace)
+        if (trace == Trace::On && !s.dry)
             post("ipoly = %d, zpoly = %f", toint(z), static_cast<double>(z));
-        if (z >= 1 && std::fabs(z - wholepart(z)) < 0.1f)
+        if (z >= 1 && std::fabs(z - wholepart(z)) < kTupletTolerance)
             x->polyrhythm = z;
     }
 }
 
-void quirnel_counter_advancegroup(t_quirnel_counter *x, bool announce) {
-    if (announce) {
+void quirnel_counter_advancegroup(t_quirnel_counter *x, Announce announce, Sends &s) {
+    if (announce == Announce::Yes) {
         x->group_id = x->group_id + 1;
         x->groupnotes = 0;
-        outlet_float(x->groupid, x->group_id);
+        emit(s, x->groupid, x->group_id);
     }
     x->groupcount = 0;
     // With no pairs in use (a bar of meter only) the bar keeps the group
     // it opened with.
     x->nowgroup = x->numgroups > 0 ? (x->nowgroup + 1) % x->numgroups : 0;
     quirnel_counter_loadgroup(x, x->nowgroup);
-    quirnel_counter_findtuplet(x, true);
+    quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
 void quirnel_counter_firstgroup(t_quirnel_counter *x) {
@@ -336,80 +420,82 @@ void quirnel_counter_firstgroup(t_quirnel_counter *x) {
 
 // ---- score objects ----
 
-void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v) {
-    if (v == Variant::Step)
-        outlet_float(x->groupid, x->group_id);
-    x->barlast = 0;
-    const t_float obj = x->objects;
-    outlet_float(x->n_obj, obj);
-    x->lastnoteobj = obj;
-    outlet_float(x->tuple, x->polyrhythm);
-    if (x->beam == 0)
-        outlet_float(x->g_obj, obj);
-    outlet_float(x->artic, x->articulation);
-    x->articulation = 0;
-    x->objects += 1;
+// What every note and rest piece counts: its length in the bar and in the
+// group. Returns that length in 64ths; the page room is the caller's.
+t_float quirnel_counter_countpiece(t_quirnel_counter *x, int p) {
     const t_float steps = static_cast<t_float>(p);
-    outlet_float(x->bm, x->beam);
-    outlet_float(x->tie, x->tied);
-    outlet_float(x->gcount, x->groupcount);
-    outlet_float(x->grp, x->groupnum);
-    outlet_float(x->dur, steps);
-    outlet_float(x->rhy, x->rhythm);
-    outlet_float(x->off, position(x));
     const t_float t = steps * x->stepdiv;
-    x->groupnotes += 1;
-    x->allcount += t <= 16 ? t : 16;   // a long note takes no more room than a quarter
     x->barcount += t;
     x->barrem -= t;
     x->groupcount += steps;
     x->grouprem -= t;
+    return t;
+}
+
+void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v, Sends &s) {
+    if (v == Variant::Step)
+        emit(s, x->groupid, x->group_id);
+    x->barlast = 0;
+    const t_float obj = x->objects;
+    emit(s, x->n_obj, obj);
+    x->lastnoteobj = obj;
+    emit(s, x->tuple, x->polyrhythm);
+    if (x->beam == 0)
+        emit(s, x->g_obj, obj);
+    emit(s, x->artic, x->articulation);
+    x->articulation = 0;
+    x->objects += 1;
+    emit(s, x->bm, x->beam);
+    emit(s, x->tie, x->tied);
+    emit(s, x->gcount, x->groupcount);
+    emit(s, x->grp, x->groupnum);
+    emit(s, x->dur, static_cast<t_float>(p));
+    emit(s, x->rhy, x->rhythm);
+    emit(s, x->off, position(x));
+    x->groupnotes += 1;
+    const t_float t = quirnel_counter_countpiece(x, p);
+    x->allcount += t <= kMaxNoteRoom ? t : kMaxNoteRoom;
     x->lastdur = v == Variant::Onset ? t * x->restlen : t;
 }
 
-void quirnel_counter_emitrest(t_quirnel_counter *x, int p, bool withgroup) {
-    if (withgroup) {
+void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g, Sends &s) {
+    if (g == GroupFirst::Yes) {
         x->barlast = 0;
-        outlet_float(x->groupid, x->group_id);
+        emit(s, x->groupid, x->group_id);
     }
-    outlet_float(x->n_obj, x->objects);
+    emit(s, x->n_obj, x->objects);
     x->objects += 1;
-    const t_float steps = static_cast<t_float>(p);
-    outlet_float(x->tuple, x->polyrhythm);
-    outlet_float(x->rhyrest, x->rhythm);
-    outlet_float(x->dur, steps);
-    outlet_float(x->rest, position(x));
-    const t_float t = steps * x->stepdiv;
+    emit(s, x->tuple, x->polyrhythm);
+    emit(s, x->rhyrest, x->rhythm);
+    emit(s, x->dur, static_cast<t_float>(p));
+    emit(s, x->rest, position(x));
+    const t_float t = quirnel_counter_countpiece(x, p);
     x->allcount += t * x->restlen;
-    x->barcount += t;
-    x->barrem -= t;
-    x->groupcount += steps;
-    x->grouprem -= t;
     x->lastdur = t * x->restlen;
 }
 
 // The bar line stands between the last piece and the next object: back
-// from the count reached by half the last piece's weight.
-void quirnel_counter_barline_at(t_quirnel_counter *x, t_float back) {
-    outlet_float(x->n_obj, x->objects);
-    x->barpos = (x->allcount - 0.5f * back) * x->allstep + x->offset;
+// from the count reached by half the last piece's room.
+void quirnel_counter_barline_at(t_quirnel_counter *x, t_float room, Sends &s) {
+    emit(s, x->n_obj, x->objects);
+    x->barpos = (x->allcount - kBarLineBack * room) * x->allstep + x->offset;
     x->objects += 1;
-    outlet_float(x->bar, x->barpos);
+    emit(s, x->bar, x->barpos);
 }
 
-void quirnel_counter_emitbarline(t_quirnel_counter *x) {
-    quirnel_counter_barline_at(x, x->lastdur <= 16 ? x->lastdur : 16);
+void quirnel_counter_emitbarline(t_quirnel_counter *x, Sends &s) {
+    quirnel_counter_barline_at(x, x->lastdur <= kMaxNoteRoom ? x->lastdur : kMaxNoteRoom, s);
 }
 
-void quirnel_counter_emitmeter(t_quirnel_counter *x) {
-    outlet_float(x->n_obj, x->objects);
+void quirnel_counter_emitmeter(t_quirnel_counter *x, Sends &s) {
+    emit(s, x->n_obj, x->objects);
     x->objects += 1;
-    outlet_float(x->denom, x->denominator);
-    outlet_float(x->numer, x->numerator);
+    emit(s, x->denom, x->denominator);
+    emit(s, x->numer, x->numerator);
 }
 
 // A meter announced by "nextbar" takes effect at a bar closed by counting.
-void quirnel_counter_pendingmeter(t_quirnel_counter *x) {
+void quirnel_counter_pendingmeter(t_quirnel_counter *x, Sends &s) {
     if (x->nextnumer == 0)
         return;
     const t_float prevnumer = x->numerator;
@@ -418,27 +504,172 @@ void quirnel_counter_pendingmeter(t_quirnel_counter *x) {
     if (x->nextdenom != 0)
         x->denominator = x->nextdenom;
     if (x->numerator != prevnumer || x->denominator != prevdenom)
-        quirnel_counter_emitmeter(x);
+        quirnel_counter_emitmeter(x, s);
     x->nextnumer = 0;
     x->nextdenom = 0;
-    x->barlen = 64 / x->denominator * x->numerator;
+    x->barlen = barlength(x->numerator, x->denominator);
 }
 
-void quirnel_counter_closebar(t_quirnel_counter *x) {
+void quirnel_counter_closebar(t_quirnel_counter *x, Sends &s) {
     x->barlast = 1;
     x->group_id += 1;
     x->groupnotes = 0;
-    outlet_float(x->groupid, x->group_id);
-    quirnel_counter_emitbarline(x);
-    quirnel_counter_pendingmeter(x);
+    emit(s, x->groupid, x->group_id);
+    quirnel_counter_emitbarline(x, s);
+    quirnel_counter_pendingmeter(x, s);
     quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, true);
+    quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
-// ---- note placement ----
+// A bar filled by a rest: no new group number, and the bar line stands
+// back by half the rest's whole room.
+void quirnel_counter_restbarclose(t_quirnel_counter *x, Sends &s) {
+    x->barlast = 1;
+    quirnel_counter_barline_at(x, x->lastdur, s);
+    quirnel_counter_pendingmeter(x, s);
+    quirnel_counter_firstgroup(x);
+    quirnel_counter_findtuplet(x, Trace::On, s);
+}
 
-// Checks, before anything is sent, that a note or rest message can be
-// carried out: a group with room in it, and a length within reach.
+// A piece of an explicit rest. It counts its steps in the group as a gap
+// rest does, so that the notes after it in the same group carry their true
+// place (gcount) and the group's note count (grp), and beam as they would
+// after the gap rests of an onset.
+void quirnel_counter_restpiece(t_quirnel_counter *x, int p, Sends &s) {
+    x->barlast = 0;
+    quirnel_counter_emitrest(x, p, GroupFirst::No, s);
+    emit(s, x->groupid, x->group_id);
+}
+
+// The last note piece stands alone in its beam group: the patch may want
+// to draw it again with a flag instead of a beam.
+void quirnel_counter_revise(t_quirnel_counter *x) {
+    SETFLOAT(&x->revision[0], x->lastnoteobj);
+    SETFLOAT(&x->revision[1], kLoneNoteRevision[0]);
+    SETFLOAT(&x->revision[2], kLoneNoteRevision[1]);
+    outlet_list(x->revise, gensym("list"), 3, x->revision);
+}
+
+// ---- the placing engine ----
+//
+// Notes, the rests before an onset and the rests of the "rest" message are
+// all placed by one loop. It works in passes: each pass takes the steps
+// still to place, but no more than the group had free when the message
+// arrived (gnoterem) and no more than kMaxPassSteps; the split table cuts
+// them into written pieces; after the pass a full bar is closed or a full
+// group is left. What is placed chooses three things: how its pieces go
+// out, which bar close ends a full bar, and whether a group change is
+// announced.
+
+enum class Emission {
+    OnsetNote,    // the note of a float
+    StepNote,     // the note of a bang: each piece sends its group number first
+    GapRest,      // a rest before an onset later in this bar: group number first
+    BarGapRest,   // a rest before an onset in the next bar: each pass clears the bar guard
+    RestPiece,    // a piece of the "rest" message: group number after it
+};
+
+enum class BarClose {
+    Never,       // the rests before an onset later in this bar: the note closes the bar
+    WhenFull,    // the counted bar close as soon as the bar is full
+    AfterNote,   // the same, unless a bar line was just drawn or nothing is placed yet
+    ByRest,      // the rest's own bar close, unless a bar line was just drawn
+};
+
+struct Placing {
+    Emission emission;
+    BarClose close;
+    Announce announce;
+};
+
+constexpr Placing kOnsetNote = {Emission::OnsetNote, BarClose::AfterNote, Announce::Yes};
+constexpr Placing kStepNote = {Emission::StepNote, BarClose::AfterNote, Announce::Yes};
+constexpr Placing kRestsInBar = {Emission::GapRest, BarClose::Never, Announce::Yes};
+constexpr Placing kRestsToNextBar = {Emission::BarGapRest, BarClose::WhenFull, Announce::Yes};
+constexpr Placing kRestMessage = {Emission::RestPiece, BarClose::ByRest, Announce::No};
+
+bool notes(Emission e) { return e == Emission::OnsetNote || e == Emission::StepNote; }
+
+// What holds for every piece of a pass. A note piece is beamed to the one
+// before it within a group of eighths or shorter (an onset's note also
+// needs room left in the group).
+void quirnel_counter_openpass(t_quirnel_counter *x, Emission e) {
+    switch (e) {
+    case Emission::OnsetNote:
+        x->beam =
+            x->grouprem != 0 && x->groupcount > 0 && x->groupdiv >= kBeamedDivision ? 1 : 0;
+        break;
+    case Emission::StepNote:
+        x->beam = x->groupcount > 0 && x->groupdiv >= kBeamedDivision ? 1 : 0;
+        break;
+    case Emission::BarGapRest:
+        x->barlast = 0;
+        break;
+    case Emission::GapRest:
+    case Emission::RestPiece:
+        break;
+    }
+}
+
+void quirnel_counter_emitpiece(t_quirnel_counter *x, int p, Emission e, Sends &s) {
+    switch (e) {
+    case Emission::OnsetNote: quirnel_counter_emitnote(x, p, Variant::Onset, s); break;
+    case Emission::StepNote: quirnel_counter_emitnote(x, p, Variant::Step, s); break;
+    case Emission::GapRest: quirnel_counter_emitrest(x, p, GroupFirst::Yes, s); break;
+    case Emission::BarGapRest: quirnel_counter_emitrest(x, p, GroupFirst::No, s); break;
+    case Emission::RestPiece: quirnel_counter_restpiece(x, p, s); break;
+    }
+}
+
+// After all pieces of a pass, never between two: less than one 64th left
+// counts as full.
+void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sends &s) {
+    bool close = false;
+    if (x->barrem < 1) {
+        switch (how.close) {
+        case BarClose::Never: break;
+        case BarClose::WhenFull: close = true; break;
+        case BarClose::AfterNote: close = x->allcount > 0 && x->barlast == 0; break;
+        case BarClose::ByRest: close = x->barlast == 0; break;
+        }
+    }
+    if (close && how.close == BarClose::ByRest)
+        quirnel_counter_restbarclose(x, s);
+    else if (close)
+        quirnel_counter_closebar(x, s);
+    else if (x->grouprem < 1)
+        quirnel_counter_advancegroup(x, how.announce, s);
+}
+
+// Places chunk steps. The message has taken gnoterem and made sure that
+// the group has room and the steps are within reach (kMaxPasses passes).
+// A fraction of a step is placed by no piece; when a note's length has
+// one, its last piece is still tied. (One copy per placing, so that its
+// choices are made when the plug-in is built.)
+template <const Placing &how>
+void quirnel_counter_place(t_quirnel_counter *x, t_float chunk, Sends &s) {
+    const t_float gnoterem = x->gnoterem;
+    const bool tie = notes(how.emission);
+    for (int n = 0; chunk > 0 && n < kMaxPasses; n++) {
+        t_float thischunk = pass(chunk, gnoterem);
+        chunk -= thischunk;
+        quirnel_counter_openpass(x, how.emission);
+        const int col = column(thischunk);
+        // the pieces of a column come first, so its first zero ends it
+        for (int r = 0; r < kPieceRows && quirnel_counter_splits[r][col] != 0; r++) {
+            const int p = quirnel_counter_splits[r][col];
+            thischunk -= static_cast<t_float>(p);
+            if (tie)
+                x->tied = chunk > 0 || thischunk > 0 ? 1 : 0;
+            quirnel_counter_emitpiece(x, p, how.emission, s);
+        }
+        quirnel_counter_endpass(x, how, s);
+    }
+}
+
+// ---- checks before a note or rest is placed ----
+
+// A group with room in it: without, no pass would ever shorten a length.
 bool quirnel_counter_hasroom(t_quirnel_counter *x) {
     if (x->stepdiv > 0 && x->gnoterem > 0)
         return true;
@@ -446,127 +677,6 @@ bool quirnel_counter_hasroom(t_quirnel_counter *x) {
                 "nothing placed", static_cast<double>(x->groupnum),
              static_cast<double>(x->groupdiv));
     return false;
-}
-
-// The gap before an onset, in steps: 0 on the count reached, negative when
-// the onset lies in the next bar.
-t_float quirnel_counter_gap(const t_quirnel_counter *x, t_float fpos) {
-    return wholesteps((fpos - x->barcount) / x->stepdiv);
-}
-
-t_float quirnel_counter_nextbargap(const t_quirnel_counter *x, t_float fpos) {
-    return wholesteps((fpos + x->barrem) / x->stepdiv);
-}
-
-void quirnel_counter_gaprests(t_quirnel_counter *x, t_float fpos) {
-    const t_float gnoterem = x->gnoterem;
-    const t_float gap = quirnel_counter_gap(x, fpos);
-    if (gap == 0)
-        return;
-    const bool nextbar = gap < 0;
-    t_float chunk = nextbar ? quirnel_counter_nextbargap(x, fpos) : gap;
-    for (int n = 0; chunk > 0 && n < kMaxPasses; n++) {
-        if (nextbar)
-            x->barlast = 0;
-        t_float thischunk = pass(chunk, gnoterem);
-        const int col = column(thischunk);
-        for (int r = 0; r < kPieceRows; r++)
-            if (quirnel_counter_splits[r][col])
-                quirnel_counter_emitrest(x, quirnel_counter_splits[r][col], !nextbar);
-        // Rests up to an onset later in this bar never close it, even past
-        // its end: the note that follows does.
-        if (nextbar && x->barrem < 1)
-            quirnel_counter_closebar(x);
-        else if (x->grouprem < 1)
-            quirnel_counter_advancegroup(x, true);
-        chunk -= thischunk;
-    }
-}
-
-void quirnel_counter_placenote(t_quirnel_counter *x, t_float length, Variant v) {
-    const t_float gnoterem = x->gnoterem;
-    t_float chunk = length;
-    for (int n = 0; chunk > 0 && n < kMaxPasses; n++) {
-        t_float thischunk = pass(chunk, gnoterem);
-        chunk -= thischunk;
-        const bool room = v == Variant::Step || x->grouprem != 0;
-        x->beam = room && x->groupcount > 0 && x->groupdiv >= 8 ? 1 : 0;
-        const int col = column(thischunk);
-        for (int r = 0; r < kPieceRows; r++) {
-            const int p = quirnel_counter_splits[r][col];
-            if (!p)
-                continue;
-            thischunk -= static_cast<t_float>(p);
-            x->tied = chunk > 0 || thischunk > 0 ? 1 : 0;
-            quirnel_counter_emitnote(x, p, v);
-        }
-        if (x->barrem < 1 && x->allcount > 0 && x->barlast == 0)
-            quirnel_counter_closebar(x);
-        else if (x->grouprem < 1)
-            quirnel_counter_advancegroup(x, true);
-    }
-}
-
-// ---- rests and bars ----
-
-// The last note piece stands alone in its beam group: the patch may want
-// to draw it again with a flag instead of a beam.
-void quirnel_counter_revise(t_quirnel_counter *x) {
-    SETFLOAT(&x->revision[0], x->lastnoteobj);
-    SETFLOAT(&x->revision[1], 3);
-    SETFLOAT(&x->revision[2], 1);
-    outlet_list(x->revise, gensym("list"), 3, x->revision);
-}
-
-// A piece of an explicit rest. It counts its steps in the group as a gap
-// rest does, so that the notes after it in the same group carry their true
-// place (gcount) and the group's note count (grp), and beam as they would
-// after the gap rests of an onset.
-void quirnel_counter_restpiece(t_quirnel_counter *x, int p) {
-    x->barlast = 0;
-    quirnel_counter_emitrest(x, p, false);
-    outlet_float(x->groupid, x->group_id);
-}
-
-// A bar filled by a rest: no new group number, and the bar line stands
-// back by half the rest's whole weight.
-void quirnel_counter_restbarclose(t_quirnel_counter *x) {
-    x->barlast = 1;
-    quirnel_counter_barline_at(x, x->lastdur);
-    quirnel_counter_pendingmeter(x);
-    quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, true);
-}
-
-// Meter and layout of a "bar" or "abruptbar" message. A time signature is
-// drawn when the meter changes, and again at the start of a line.
-void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv) {
-    if (argc < 1)
-        return;
-    const t_float prevnumer = x->numerator;
-    const t_float prevdenom = x->denominator;
-    x->numerator = atom_getfloatarg(0, argc, argv);
-    if (argc >= 2) {
-        x->denominator = atom_getfloatarg(1, argc, argv);
-        quirnel_counter_setlayout(x, argc, argv);
-    }
-    if (x->numerator != prevnumer || x->denominator != prevdenom || x->allcount == 0)
-        quirnel_counter_emitmeter(x);
-    x->barlen = x->numerator * (64 / x->denominator);
-}
-
-// What "bar" and "abruptbar" share: the bar line (when it is due), the
-// meter and layout of the message, and the new bar, which starts on its
-// first group carrying its own tuplet number.
-void quirnel_counter_barmessage(t_quirnel_counter *x, bool line, int argc, t_atom *argv) {
-    if (line) {
-        x->barlast = 1;
-        quirnel_counter_emitbarline(x);
-    }
-    quirnel_counter_barmeter(x, argc, argv);
-    quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, true);
-    outlet_float(x->debugger, position(x));
 }
 
 bool quirnel_counter_notewithinreach(t_quirnel_counter *x) {
@@ -577,14 +687,112 @@ bool quirnel_counter_notewithinreach(t_quirnel_counter *x) {
     return false;
 }
 
+// The gap before an onset, in steps: 0 on the count reached, negative when
+// the onset lies in the next bar.
+t_float quirnel_counter_gap(const t_quirnel_counter *x, t_float fpos) {
+    return wholesteps((fpos - x->barcount) / x->stepdiv);
+}
+
+// The gap before an onset in the next bar: the rest of this bar and the
+// part of the next one before the onset.
+t_float quirnel_counter_nextbargap(const t_quirnel_counter *x, t_float fpos) {
+    return wholesteps((fpos + x->barrem) / x->stepdiv);
+}
+
+// The most passes chunk steps can take.
+t_float passes(t_float chunk, t_float gnoterem) {
+    if (!(chunk > 0))
+        return 0;
+    const t_float per = gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps;
+    return chunk / per + 1;
+}
+
+// A pass sends five pieces at the most, a bar line and a time signature,
+// and prints one tuplet search at the most.
+constexpr int kMaxObjectsPerPass = kPieceRows - 1 + 2;
+
+// Whether what play places keeps within the limits of one message, in at
+// most `most` passes. A message of few passes surely does; a longer one is
+// first played on a copy of the record that sends nothing, and refused
+// with one line when it would send too much.
+template <class Play>
+bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, Play play) {
+    if (most * kMaxObjectsPerPass <= kMaxScoreObjectsPerMessage &&
+        most <= kMaxTupletTracesPerMessage)
+        return true;
+    t_quirnel_counter copy = *x;
+    copy.objects = 0;
+    Sends dry = {true, 0};
+    play(&copy, dry);
+    if (copy.objects > kMaxScoreObjectsPerMessage) {
+        pd_error(x, "quirnel_counter: %s would send %g score objects, more than the %d one "
+                    "message may send; nothing placed",
+                 what, static_cast<double>(copy.objects), kMaxScoreObjectsPerMessage);
+        return false;
+    }
+    if (dry.traces > kMaxTupletTracesPerMessage) {
+        pd_error(x, "quirnel_counter: %s would print %d tuplet searches, more than the %d one "
+                    "message may print; nothing placed",
+                 what, dry.traces, kMaxTupletTracesPerMessage);
+        return false;
+    }
+    return true;
+}
+
+// Places what play places, all of it, or nothing when it is past a limit.
+template <class Play>
+void quirnel_counter_placeall(t_quirnel_counter *x, t_float most, const char *what, Play play) {
+    if (!quirnel_counter_fits(x, most, what, play))
+        return;
+    Sends s{};
+    play(x, s);
+}
+
+// ---- bars ----
+
+// Meter and layout of a "bar" or "abruptbar" message. A time signature is
+// drawn when the meter changes, and again at the start of a line.
+void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv, Sends &s) {
+    if (argc < 1)
+        return;
+    const t_float prevnumer = x->numerator;
+    const t_float prevdenom = x->denominator;
+    x->numerator = atom_getfloatarg(0, argc, argv);
+    if (argc >= 2) {
+        x->denominator = atom_getfloatarg(1, argc, argv);
+        quirnel_counter_setlayout(x, argc, argv);
+    }
+    if (x->numerator != prevnumer || x->denominator != prevdenom || x->allcount == 0)
+        quirnel_counter_emitmeter(x, s);
+    x->barlen = barlength(x->numerator, x->denominator);
+}
+
+// What "bar" and "abruptbar" share: the bar line (when it is due), the
+// meter and layout of the message, and the new bar, which starts on its
+// first group carrying its own tuplet number.
+void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_atom *argv) {
+    Sends s{};
+    if (line == BarLine::Draw) {
+        x->barlast = 1;
+        quirnel_counter_emitbarline(x, s);
+    }
+    quirnel_counter_barmeter(x, argc, argv, s);
+    quirnel_counter_firstgroup(x);
+    quirnel_counter_findtuplet(x, Trace::On, s);
+    outlet_float(x->debugger, position(x));
+}
+
 }  // namespace
 
 // ---- methods, in the order of the message table ----
 
 static void quirnel_counter_bang(t_quirnel_counter *x) {
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
+    auto play = [](t_quirnel_counter *y, Sends &s) {
+        quirnel_counter_place<kStepNote>(y, y->step, s);
+    };
     if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x))
-        quirnel_counter_placenote(x, x->step, Variant::Step);
+        quirnel_counter_placeall(x, passes(x->step, x->gnoterem), "this note", play);
     outlet_float(x->debugger, position(x));
 }
 
@@ -593,16 +801,24 @@ static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
     const t_float fpos = f * x->stepdiv;
     if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x)) {
+        // rests fill the gap up to the onset, into the next bar if it lies there
         t_float gap = quirnel_counter_gap(x, fpos);
-        if (gap < 0)
+        const bool nextbar = gap < 0;
+        if (nextbar)
             gap = quirnel_counter_nextbargap(x, fpos);
-        if (std::isfinite(f) && within_reach(gap, x->gnoterem)) {
-            quirnel_counter_gaprests(x, fpos);
-            quirnel_counter_placenote(x, x->step, Variant::Onset);
-        } else {
+        auto play = [gap, nextbar](t_quirnel_counter *y, Sends &s) {
+            if (nextbar)
+                quirnel_counter_place<kRestsToNextBar>(y, gap, s);
+            else
+                quirnel_counter_place<kRestsInBar>(y, gap, s);
+            quirnel_counter_place<kOnsetNote>(y, y->step, s);
+        };
+        if (quirnel::is_finite(f) && within_reach(gap, x->gnoterem))
+            quirnel_counter_placeall(x, passes(gap, x->gnoterem) + passes(x->step, x->gnoterem),
+                                     "this onset with its note", play);
+        else
             pd_error(x, "quirnel_counter: onset %g is out of reach, nothing placed",
                      static_cast<double>(f));
-        }
     }
     outlet_float(x->debugger, position(x));
 }
@@ -615,7 +831,8 @@ static void quirnel_counter_reset(t_quirnel_counter *x, t_floatarg) {
     x->objects = x->initobjects;
     x->offset = x->initoffset;
     quirnel_counter_firstgroup(x);
-    quirnel_counter_findtuplet(x, false);
+    Sends s{};
+    quirnel_counter_findtuplet(x, Trace::Off, s);
     outlet_float(x->debugger, x->allcount);
 }
 
@@ -629,7 +846,7 @@ static void quirnel_counter_hdsq(t_quirnel_counter *x, t_floatarg f) {
     f = finite(f);
     x->offset = x->offset + x->allcount * x->allstep;
     x->allcount = 0;
-    x->allstep = f != 0 ? f : 0.15f;
+    x->allstep = f != 0 ? f : kDefaultSpacing;
 }
 
 static void quirnel_counter_chord(t_quirnel_counter *x, t_floatarg) {
@@ -647,28 +864,18 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
     t_float rdur = argc >= 1 ? unsubnormal(atom_getfloatarg(0, argc, argv)) : x->step;
     if (argc >= 2) {
         const t_float r = unsubnormal(atom_getfloatarg(1, argc, argv));
-        if (std::isfinite(r))   // a spacing that is no finite number keeps the one before
+        if (quirnel::is_finite(r))   // a spacing that is no finite number keeps the one before
             x->restlen = r;
     }
     if (rdur > 0 && quirnel_counter_hasroom(x)) {
-        const t_float gnoterem = x->gnoterem;
-        if (!within_reach(rdur, gnoterem)) {
+        auto play = [rdur](t_quirnel_counter *y, Sends &s) {
+            quirnel_counter_place<kRestMessage>(y, rdur, s);
+        };
+        if (within_reach(rdur, x->gnoterem))
+            quirnel_counter_placeall(x, passes(rdur, x->gnoterem), "this rest", play);
+        else
             pd_error(x, "quirnel_counter: a rest of %g steps is too long to place, nothing placed",
                      static_cast<double>(rdur));
-            rdur = 0;
-        }
-        for (int n = 0; rdur > 0 && n < kMaxPasses; n++) {
-            const t_float thischunk = pass(rdur, gnoterem);
-            const int col = column(thischunk);
-            for (int r = 0; r < kPieceRows; r++)
-                if (quirnel_counter_splits[r][col])
-                    quirnel_counter_restpiece(x, quirnel_counter_splits[r][col]);
-            if (x->barrem < 1 && x->barlast == 0)
-                quirnel_counter_restbarclose(x);
-            else if (x->grouprem < 1)
-                quirnel_counter_advancegroup(x, false);
-            rdur -= thischunk;
-        }
     }
     outlet_float(x->debugger, position(x));
 }
@@ -680,13 +887,13 @@ static void quirnel_counter_bar(t_quirnel_counter *x, t_symbol *, int argc, t_at
     const bool line = x->allcount > 0 && x->barlast == 0;
     if (line && x->groupnotes == 1)
         quirnel_counter_revise(x);
-    quirnel_counter_barmessage(x, line, argc, argv);
+    quirnel_counter_barmessage(x, line ? BarLine::Draw : BarLine::Skip, argc, argv);
 }
 
 static void quirnel_counter_abruptbar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
     if (x->groupnotes < 2)
         quirnel_counter_revise(x);
-    quirnel_counter_barmessage(x, true, argc, argv);
+    quirnel_counter_barmessage(x, BarLine::Draw, argc, argv);
 }
 
 // The tempo mark's place is counted without the score's offset.
@@ -694,7 +901,7 @@ static void quirnel_counter_tempo(t_quirnel_counter *x, t_symbol *, int argc, t_
     const t_float thisoffset = x->allcount * x->allstep;
     if (argc >= 1) {
         const t_float thisbpm = atom_getfloatarg(0, argc, argv);
-        const t_float thisrhythm = argc >= 2 ? atom_getfloatarg(1, argc, argv) : 4;
+        const t_float thisrhythm = argc >= 2 ? atom_getfloatarg(1, argc, argv) : kQuarter;
         outlet_float(x->n_obj, x->objects);
         x->objects += 1;
         SETFLOAT(&x->temposign[0], thisoffset);
@@ -711,16 +918,13 @@ static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg f1, t_floatar
     if (f1 == 0 || f2 == 0)
         return;
     x->groupcount = 0;
-    x->groupnum = f1;
-    x->groupdiv = f2;
-    x->stepdiv = 64 / f2;
-    x->grouplen = x->grouprem = f1 * x->stepdiv;
-    x->rhythm = rhythm_of(f2);
+    quirnel_counter_setgroup(x, f1, f2);
     x->polyrhythm = 0;
     x->groupnotes = 0;
     x->group_id += 1;
     outlet_float(x->groupid, x->group_id);
-    quirnel_counter_findtuplet(x, true);
+    Sends s{};
+    quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
 static void quirnel_counter_debug(t_quirnel_counter *x, t_floatarg f) {
@@ -781,34 +985,31 @@ static void *quirnel_counter_new(t_symbol *, int argc, t_atom *argv) {
     t_quirnel_counter *x = reinterpret_cast<t_quirnel_counter *>(pd_new(quirnel_counter_class));
     for (t_atom &a : x->groups)
         SETFLOAT(&a, 0);
-    SETFLOAT(&x->groups[0], 4);
-    SETFLOAT(&x->groups[1], 16);
+    SETFLOAT(&x->groups[0], kDefaultGroupNotes);
+    SETFLOAT(&x->groups[1], kDefaultGroupDivision);
     SETFLOAT(&x->temposign[0], 0);
-    SETFLOAT(&x->temposign[1], 120);
-    SETFLOAT(&x->temposign[2], 4);
+    SETFLOAT(&x->temposign[1], kDefaultTempo);
+    SETFLOAT(&x->temposign[2], kQuarter);
     SETFLOAT(&x->revision[0], 0);
     SETFLOAT(&x->revision[1], 0);
     x->numgroups = 1;
     x->nowgroup = 0;
-    x->allstep = 0.15f;
-    x->numerator = argc >= 1 ? atom_getfloatarg(0, argc, argv) : 3;
-    x->denominator = argc >= 2 ? atom_getfloatarg(1, argc, argv) : 4;
+    x->allstep = kDefaultSpacing;
+    x->numerator = argc >= 1 ? atom_getfloatarg(0, argc, argv) : kDefaultNumerator;
+    x->denominator = argc >= 2 ? atom_getfloatarg(1, argc, argv) : kDefaultDenominator;
     // A counter made for 4 4 counts bars of 4/4; a meter without a bar
     // length of its own keeps the default bar of 3/4.
-    const t_float len = x->numerator * (64 / x->denominator);
-    x->barlen = len > 0 && std::isfinite(len) ? len : 48;
+    const t_float len = barlength(x->numerator, x->denominator);
+    x->barlen = len > 0 && quirnel::is_finite(len)
+                    ? len
+                    : barlength(kDefaultNumerator, kDefaultDenominator);
     x->barrem = x->barlen;
     x->groupcount = 0;
-    x->grouplen = 16;
-    x->groupnum = 4;
-    x->groupdiv = 16;
-    x->grouprem = 16;
-    x->stepdiv = 4;
-    x->rhythm = 16;
+    quirnel_counter_setgroup(x, kDefaultGroupNotes, kDefaultGroupDivision);
     x->step = 1;
     x->objects = x->initobjects = argc >= 3 ? atom_getfloatarg(2, argc, argv) : 0;
     x->offset = x->initoffset = argc >= 4 ? unsubnormal(atom_getfloatarg(3, argc, argv)) : 0;
-    x->restlen = 0.5f;
+    x->restlen = kDefaultRestSpacing;
     x->off = outlet_new(&x->x_obj, gensym("float"));
     x->rhy = outlet_new(&x->x_obj, gensym("float"));
     x->dur = outlet_new(&x->x_obj, gensym("float"));

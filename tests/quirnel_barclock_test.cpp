@@ -331,7 +331,7 @@ TEST(quirnel_barclock_guards, TruncationSaturates) {
         {rhost::nan(), 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.i, whole(c.f)) << c.f;
+        EXPECT_EQ(c.i, toint(c.f)) << c.f;
 }
 
 TEST(quirnel_barclock_guards, TheLongestRestThatIsStillCounted) {

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,8 @@ t_quirnel_counter *make(const std::string &args = "") {
 }
 
 void send(t_quirnel_counter *x, const std::string &msg) { rhost::send(&x->x_obj, msg); }
+
+Sends sent{};   // the layout operations called alone send as a message does
 
 // Events of one kind on one outlet since the last clear.
 size_t count_on(int outlet) {
@@ -69,69 +76,6 @@ TEST(quirnel_counter_creation, MeterNumbersAndOffsetFromTheArguments) {
     }
 }
 
-TEST(quirnel_counter_creation, EveryOtherFieldTakesItsCreationValue) {
-    t_quirnel_counter *x = make("5 8 100 2.5");
-    EXPECT_EQ(4, atom_getfloat(&x->groups[0]));
-    EXPECT_EQ(16, atom_getfloat(&x->groups[1]));
-    for (int i = 2; i < kLayoutAtoms; i++) {
-        EXPECT_EQ(A_FLOAT, x->groups[i].a_type) << i;
-        EXPECT_EQ(0, atom_getfloat(&x->groups[i])) << i;
-    }
-    EXPECT_EQ(0, atom_getfloat(&x->temposign[0]));
-    EXPECT_EQ(120, atom_getfloat(&x->temposign[1]));
-    EXPECT_EQ(4, atom_getfloat(&x->temposign[2]));
-    EXPECT_EQ(A_FLOAT, x->revision[0].a_type);
-    EXPECT_EQ(A_FLOAT, x->revision[1].a_type);
-    EXPECT_EQ(1, x->numgroups);
-    EXPECT_EQ(0, x->nowgroup);
-    EXPECT_EQ(0.15f, x->allstep);
-    EXPECT_EQ(0.5f, x->restlen);
-    EXPECT_EQ(1, x->step);
-    EXPECT_EQ(4, x->groupnum);
-    EXPECT_EQ(16, x->groupdiv);
-    EXPECT_EQ(4, x->stepdiv);
-    EXPECT_EQ(16, x->grouplen);
-    EXPECT_EQ(16, x->grouprem);
-    EXPECT_EQ(16, x->rhythm);
-    const t_float zero[] = {x->allcount, x->barcount, x->groupcount, x->gnoterem, x->groupnotes,
-                            x->beam, x->tied, x->barlast, x->lastnoteobj, x->barpos, x->lastdur,
-                            x->group_id, x->polyrhythm, x->articulation};
-    for (t_float f : zero)
-        EXPECT_EQ(0, f);
-    // 23 outlets, the banner is the only thing said
-    EXPECT_NE(nullptr, x->revise);
-    EXPECT_EQ(3u, rhost::events().size());
-}
-
-TEST(quirnel_counter_creation, OutletsStandInTheirLeftToRightOrder) {
-    t_quirnel_counter *x = make();
-    t_outlet *fields[] = {x->off,    x->rhy,   x->dur,   x->grp,     x->gcount,   x->tie,
-                          x->bm,     x->rest,  x->rhyrest, x->bar,   x->slave,    x->numer,
-                          x->denom,  x->tail,  x->tuple, x->bpm,     x->g_obj,    x->n_obj,
-                          x->debugger, x->groupid, x->artic, x->dyn, x->revise};
-    for (int i = 0; i < 23; i++) {
-        rhost::clear();
-        outlet_float(fields[i], 1);
-        ASSERT_EQ(1u, rhost::events().size());
-        EXPECT_EQ(i, rhost::events()[0].outlet) << "field " << i;
-    }
-}
-
-TEST(quirnel_counter_layout, SplitTableColumnsAsWritten) {
-    const std::vector<std::vector<int>> expected = {
-        {}, {1}, {2}, {3}, {4}, {3, 2}, {6}, {4, 3}, {8}, {6, 3}, {6, 4}, {8, 3}, {8, 4},
-        {8, 3, 2}, {8, 6}, {8, 4, 3}, {8, 8}, {8, 6, 3}, {6, 6, 6}, {8, 8, 3}, {8, 8, 4},
-        {8, 8, 3, 2}, {8, 8, 6}, {8, 8, 4, 3}, {8, 8, 8}, {8, 8, 6, 3}, {8, 8, 8, 2},
-        {8, 8, 8, 3}, {8, 8, 8, 4}, {8, 8, 8, 3, 2}, {8, 8, 8, 6}, {8, 8, 8, 4, 3}, {8, 8, 8, 8}};
-    for (int n = 0; n < kColumns; n++) {
-        std::vector<int> got;
-        for (int r = 0; r < kPieceRows; r++)
-            if (quirnel_counter_splits[r][n])
-                got.push_back(quirnel_counter_splits[r][n]);
-        EXPECT_EQ(expected[n], got) << "column " << n;
-    }
-}
-
 TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     struct Case {
         t_float div, tuplet;
@@ -139,12 +83,15 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     // halves below 1 are no tuplet number: 12 keeps the 3 that 24 has
     const Case cases[] = {{24, 3}, {48, 3}, {20, 5}, {40, 5}, {14, 7},  {28, 7},  {18, 9},
                           {36, 9}, {100, 25}, {128, 1}, {13, 0}, {15, 0}, {12, 3},  {6, 3},
-                          {10, 5}, {3, 0},  {5, 0},  {16, 0}, {8, 0},  {1, 0},   {64, 0}};
+                          {10, 5}, {3, 0},  {5, 0},  {16, 0}, {8, 0},  {1, 0},   {64, 0},
+                          // a quotient within a tenth of a whole number counts, one a
+                          // quarter away does not
+                          {12.1f, 12.1f / 4}, {20.3f, 20.3f / 4}, {12.5f, 0}};
     t_quirnel_counter *x = make();
     for (const Case &c : cases) {
         x->groupdiv = c.div;
         x->polyrhythm = 99;
-        quirnel_counter_findtuplet(x, false);
+        quirnel_counter_findtuplet(x, Trace::Off, sent);
         EXPECT_EQ(c.tuplet, x->polyrhythm) << "division " << c.div;
     }
     // the trace prints whole parts: under the sanitizers no division may
@@ -153,7 +100,7 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     for (t_float f : odd) {
         x->groupdiv = f;
         rhost::clear();
-        quirnel_counter_findtuplet(x, true);
+        quirnel_counter_findtuplet(x, Trace::On, sent);
         EXPECT_EQ(7u, rhost::lines().size()) << f;
     }
 }
@@ -176,7 +123,7 @@ TEST(quirnel_counter_layout, PairsOfABarMessageAndTheirCycle) {
     int seen[3] = {};
     for (int i = 0; i < 3; i++) {
         seen[i] = x->nowgroup;
-        quirnel_counter_advancegroup(x, false);
+        quirnel_counter_advancegroup(x, Announce::No, sent);
     }
     EXPECT_EQ(0, x->nowgroup);
     EXPECT_EQ(1, seen[1]);
@@ -206,7 +153,7 @@ TEST(quirnel_counter_layout, AnEmptyLayoutKeepsItsFirstGroup) {
     quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
     EXPECT_EQ(0, x->numgroups);
     quirnel_counter_firstgroup(x);
-    quirnel_counter_advancegroup(x, true);
+    quirnel_counter_advancegroup(x, Announce::Yes, sent);
     EXPECT_EQ(0, x->nowgroup);
     EXPECT_EQ(16, x->grouprem);
     EXPECT_EQ(4, x->groupnum);
@@ -301,24 +248,30 @@ TEST(quirnel_counter_notes, WholeStepsWithinAHair) {
     EXPECT_NE(wholesteps(rhost::nan()), wholesteps(rhost::nan()));
 }
 
-// Every note message ends within its pass limit: the longest note that may
-// be placed is placed in full, one step longer is refused with one line.
-TEST(quirnel_counter_hazards, TheLongestNotePlacedAndTheFirstRefused) {
-    t_quirnel_counter *x = make("4 4");
-    send(x, "step 4096");   // 1024 passes of 4 steps
-    rhost::clear();
-    send(x, "bang");
-    EXPECT_EQ(1024u, count_on(kNobj) - count_on(kBar));
-    EXPECT_EQ(0u, errors());
-    EXPECT_EQ(256u, count_on(kBar));   // 4096 sixteenths are 256 bars of 4/4
-    EXPECT_EQ(0, x->barcount);
-    send(x, "step 4097");
-    rhost::clear();
-    const t_float objects = x->objects;
-    send(x, "bang");
-    EXPECT_EQ(1u, errors());
-    EXPECT_EQ(0u, count_on(kNobj));
-    EXPECT_EQ(objects, x->objects);
+// Every note and rest message ends within its pass limit, and is refused
+// before that when it would send too much: 4096 sixteenths in 4/4 are
+// 1024 passes but 1280 objects, one sixteenth more is out of reach.
+TEST(quirnel_counter_hazards, LongNotesAndRestsAreRefusedByTheirLimits) {
+    struct Case {
+        const char *setup, *message;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"step 4096", "bang", "this note would send 1280 score objects"},
+        {"step 4097", "bang", "a note of 4097 steps is too long to place"},
+        {"", "rest 4096", "this rest would send 1280 score objects"},
+        {"", "rest 4097", "a rest of 4097 steps is too long to place"},
+    };
+    for (const Case &c : cases) {
+        t_quirnel_counter *x = make("4 4");
+        send(x, c.setup);
+        rhost::clear();
+        send(x, c.message);
+        ASSERT_EQ(1u, errors()) << c.message;
+        EXPECT_NE(std::string::npos, rhost::lines()[0].find(c.refusal)) << rhost::lines()[0];
+        EXPECT_EQ(0u, count_on(kNobj));
+        EXPECT_EQ(0, x->objects);
+    }
 }
 
 TEST(quirnel_counter_hazards, RefusedMessagesLeaveTheCountsAlone) {
@@ -340,11 +293,11 @@ TEST(quirnel_counter_hazards, RefusedMessagesLeaveTheCountsAlone) {
     // a hugely long group still bounds every pass by 32 steps
     t_quirnel_counter *x = make("4 4");
     send(x, "group 1e+09 16");
-    send(x, "step 32768");
+    send(x, "step 4096");
     rhost::clear();
     send(x, "bang");
-    EXPECT_EQ(1024u, count_on(kBar));   // every pass of 32 sixteenths fills two bars at once
-    EXPECT_EQ(4096u + 1024u, count_on(kNobj));
+    EXPECT_EQ(128u, count_on(kBar));   // every pass of 32 sixteenths fills two bars at once
+    EXPECT_EQ(512u + 128u, count_on(kNobj));
     send(x, "step 1e+06");
     rhost::clear();
     send(x, "bang");
@@ -374,6 +327,102 @@ TEST(quirnel_counter_hazards, GroupsOfNoLengthRefuseNotesAndOthersStayBounded) {
     }
 }
 
+size_t traces() {
+    size_t n = 0;
+    for (const std::string &l : rhost::lines())
+        n += l.rfind("ipoly = ", 0) == 0;
+    return n / kTupletHalvings;
+}
+
+// No message sends more than kMaxScoreObjectsPerMessage score objects or
+// prints more than kMaxTupletTracesPerMessage tuplet searches: at a limit
+// it is placed in full, one past it is refused whole, with one line and
+// the position, and the counter is as before.
+TEST(quirnel_counter_limits, AtTheLimitPlacedOnePastRefusedWhole) {
+    struct Case {
+        const char *layout, *setup, *at, *past;
+        size_t objects, searches;   // sent and printed by the message at the limit
+        const char *refusal;
+    };
+    const Case cases[] = {
+        // a bar is one group: 256 bars of two pieces and a bar line, then
+        // half a bar more
+        {"bar 4 4 16 16", "step 4096", "bang", "step 4104", 768, 0,
+         "this note would send 769 score objects, more than the 768 one message may send"},
+        {"bar 4 4 16 16", "", "rest 4096", "rest 4104", 768, 0,
+         "this rest would send 769 score objects, more than the 768 one message may send"},
+        // rests up to an onset later in the bar never close it: 383 passes
+        // of two rests, the note, its bar line; half a pass more is too much
+        {"bar 4 4 16 16", "", "6128", "6136", 768, 0,
+         "this onset with its note would send 769 score objects, more than the 768 one "
+         "message may send"},
+        // groups of three triplet eighths: every pass ends a group and
+        // prints a search; 192 of them are 48 bars
+        {"bar 4 4 3 12", "step 576", "bang", "step 579", 192 + 48, 192,
+         "this note would print 193 tuplet searches, more than the 192 one message may print"},
+        // both limits at once: 24 sixteenth triplets fill a bar, three
+        // pieces, a bar line and a search a pass
+        {"bar 4 4 24 24", "step 4608", "bang", "step 4609", 768, 192,
+         "this note would send 769 score objects, more than the 768 one message may send"},
+    };
+    for (const Case &c : cases) {
+        t_quirnel_counter *x = make("4 4");
+        send(x, c.layout);
+        send(x, c.setup);
+        rhost::clear();
+        send(x, c.at);
+        EXPECT_EQ(0u, errors()) << c.at;
+        EXPECT_EQ(c.objects, count_on(kNobj)) << c.at;
+        EXPECT_EQ(c.searches, traces()) << c.at;
+
+        x = make("4 4");
+        send(x, c.layout);
+        const std::string past = c.past;
+        const bool twomessages = past.rfind("step", 0) == 0;
+        if (twomessages)
+            send(x, past);
+        t_quirnel_counter before;
+        std::memcpy(&before, x, sizeof before);
+        rhost::clear();
+        send(x, twomessages ? c.at : past);
+        before.gnoterem = x->gnoterem;   // taken by every note and rest message
+        EXPECT_EQ(0, std::memcmp(&before, x, sizeof before)) << past;
+        ASSERT_EQ(2u, rhost::lines().size()) << past;
+        EXPECT_EQ("error: quirnel_counter: " + std::string(c.refusal) + "; nothing placed",
+                  rhost::lines()[0]);
+        EXPECT_EQ(1u, count_on(kDebugger)) << past;
+    }
+}
+
+// Long music passes as before: a note of 32 bars of 4/4 that starts on
+// the last sixteenth of a group, so that every piece is one sixteenth; a
+// pause of a minute at 40 beats a minute in single 64ths; a rest across
+// two bars of the longest layout, 64 groups of triplets each.
+TEST(quirnel_counter_limits, LongMusicPasses) {
+    std::string longest = "bar 64 4";
+    for (int i = 0; i < kMaxPairs; i++)
+        longest += " 3 12";
+    struct Case {
+        std::vector<std::string> messages;
+        size_t objects, searches;   // of the last message
+    };
+    const Case cases[] = {
+        {{"step 3", "0", "step 512", "3"}, 512 + 32, 0},
+        {{"bar 4 4 4 64", "rest 3", "rest 640"}, 640 + 10, 0},
+        {{longest, "rest 384"}, 128 + 2, 128},
+    };
+    for (const Case &c : cases) {
+        t_quirnel_counter *x = make("4 4");
+        for (const std::string &m : c.messages) {
+            rhost::clear();
+            send(x, m);
+        }
+        EXPECT_EQ(0u, errors()) << c.messages.back();
+        EXPECT_EQ(c.objects, count_on(kNobj)) << c.messages.back();
+        EXPECT_EQ(c.searches, traces()) << c.messages.back();
+    }
+}
+
 TEST(quirnel_counter_rests, APieceCountsItsStepsInTheGroupLikeAGapRest) {
     t_quirnel_counter *x = make();
     send(x, "bang");
@@ -395,19 +444,6 @@ TEST(quirnel_counter_rests, APieceCountsItsStepsInTheGroupLikeAGapRest) {
     EXPECT_EQ(y->groupcount, z->groupcount);
     EXPECT_EQ(y->barcount, z->barcount);
     EXPECT_EQ(y->allcount, z->allcount);
-}
-
-TEST(quirnel_counter_rests, TheLongestRestPlacedAndTheFirstRefused) {
-    t_quirnel_counter *x = make("4 4");
-    rhost::clear();
-    send(x, "rest 4096");   // 1024 passes of a whole group
-    EXPECT_EQ(0u, errors());
-    EXPECT_EQ(1024u + 256u, count_on(kNobj));   // and a bar line every four groups
-    rhost::clear();
-    send(x, "rest 4097");
-    EXPECT_EQ(1u, errors());
-    EXPECT_EQ(0u, count_on(kNobj));
-    EXPECT_EQ(1u, count_on(kDebugger));
 }
 
 TEST(quirnel_counter_bars, MeterAndLayoutFromABarMessage) {
@@ -444,7 +480,7 @@ TEST(quirnel_counter_bars, PendingMeterAtTheCountedBarEnd) {
     x->objects = 12;
     x->nextdenom = 0;
     rhost::clear();
-    quirnel_counter_closebar(x);
+    quirnel_counter_closebar(x, sent);
     EXPECT_EQ(std::vector<t_float>({12, 13}), rhost::on(kNobj));
     EXPECT_EQ(std::vector<t_float>({4}), rhost::on(kDenom));
     EXPECT_EQ(std::vector<t_float>({5}), rhost::on(kNumer));
@@ -456,13 +492,13 @@ TEST(quirnel_counter_bars, PendingMeterAtTheCountedBarEnd) {
     x->nextdenom = 4;
     x->barlen = 1;
     rhost::clear();
-    quirnel_counter_closebar(x);
+    quirnel_counter_closebar(x, sent);
     EXPECT_EQ(1u, count_on(kNobj));
     EXPECT_EQ(0, x->nextnumer + x->nextdenom);
     EXPECT_EQ(80, x->barlen);
     // a denominator alone is no change
     x->nextdenom = 8;
-    quirnel_counter_closebar(x);
+    quirnel_counter_closebar(x, sent);
     EXPECT_EQ(4, x->denominator);
     send(x, "nextbar 7 8 9");
     EXPECT_EQ(7, x->nextnumer);
@@ -531,6 +567,47 @@ TEST(quirnel_counter_hazards, NotANumberAndInfinityInEveryMessage) {
         EXPECT_EQ(0, rhost::on(kOff).at(0)) << v;
         EXPECT_EQ(1, rhost::on(kDur).at(0)) << v;
     }
+}
+
+// The scenario files: a mistyped keyword or outlet name is refused, not
+// taken for an expected line, and the class's header is stated once.
+TEST(quirnel_counter_scenarios, MistypedLinesAndASecondBannerAreRefused) {
+    char dir[] = "/tmp/quirnel-scn-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string folder = dir;
+    auto write = [&](const std::string &name, const std::string &text) {
+        std::ofstream(folder + "/" + name) << text;
+        return folder + "/" + name;
+    };
+    const std::string main = write("quirnel_counter.scn",
+        "class quirnel_counter\noutlets off rhy\nbanner\nhello\nend\nconsole ipoly\n"
+        "trace tuplets 6\nipoly = 3, zpoly = 3.000000\nend\n"
+        "case fine\n> bang\noff: 0 | trace tuplets 6\nipoly = 1, zpoly = 1.5\nend\n");
+    scenario::File f = scenario::parse(main);
+    EXPECT_EQ("", f.error);
+    ASSERT_EQ(1u, f.cases.size());
+    EXPECT_EQ(std::vector<std::string>({"off: 0", "ipoly = 3, zpoly = 3.000000",
+                                        "ipoly = 1, zpoly = 1.5"}),
+              f.cases[0].expected);
+    const char *wrong[] = {"creat 4 4", "of: 0", "rhy: 1 | dbugger: 0", "trace tuplets 7",
+                           "post this"};
+    for (const char *w : wrong) {
+        f = scenario::parse(write("quirnel_counter_x.scn", std::string("class quirnel_counter\n"
+                                  "case c\n> bang\n") + w + "\nend\n"));
+        EXPECT_NE(std::string::npos, f.error.find("quirnel_counter_x.scn:4")) << w << f.error;
+    }
+    f = scenario::parse(
+        write("quirnel_counter_x.scn", "class quirnel_counter\ncase c\nrhy: 1\nend\n"));
+    EXPECT_EQ("", f.error);
+    EXPECT_EQ(std::vector<std::string>({"hello"}), f.banner);   // taken from the class's file
+    f = scenario::parse(write("quirnel_counter_x.scn",
+                              "class quirnel_counter\nbanner\nhello\nend\ncase c\nend\n"));
+    EXPECT_NE(std::string::npos, f.error.find("stated in quirnel_counter.scn only")) << f.error;
+    EXPECT_EQ(std::vector<std::string>({"quirnel_counter.scn", "quirnel_counter_x.scn"}),
+              scenario::class_files(folder, "quirnel_counter"));
+    std::remove((folder + "/quirnel_counter_x.scn").c_str());
+    std::remove(main.c_str());
+    rmdir(dir);
 }
 
 }  // namespace

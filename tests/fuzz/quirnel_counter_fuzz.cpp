@@ -6,15 +6,8 @@
 
 namespace {
 
-// LOCAL STAND-INS, to be replaced by the counter's own constants
-// (kMaxScoreObjectsPerMessage, kMaxTupletTracesPerMessage) once its
-// per-message limits are on this branch: until then a message is held to
-// what the counter's pass bound allows, two runs of kMaxPasses passes of at
-// most five pieces with the bar closes between them.
-constexpr size_t kLocalMaxScoreObjectsPerMessage = 2 * kMaxPasses * 8;
-constexpr size_t kLocalMaxTupletTracesPerMessage = 65536;
-
-// Every score object begins with its number on n_obj.
+// Every score object begins with its number on n_obj; every tuplet search
+// prints one line per halving.
 const char *counter_limits(const t_object *obj, const std::vector<rhost::Event> &sent) {
     const auto *x = reinterpret_cast<const t_quirnel_counter *>(obj);
     const std::vector<t_outlet *> outlets = rhost::outlets(obj);
@@ -24,12 +17,13 @@ const char *counter_limits(const t_object *obj, const std::vector<rhost::Event> 
             n_obj = static_cast<int>(i);
     if (outlets.size() != 23 || n_obj < 0)
         return "the outlets are not the counter's 23";
-    if (fuzz::count(sent, rhost::Kind::Float, n_obj) > kLocalMaxScoreObjectsPerMessage)
+    if (fuzz::count(sent, rhost::Kind::Float, n_obj) >
+        static_cast<size_t>(kMaxScoreObjectsPerMessage))
         return "more score objects than kMaxScoreObjectsPerMessage";
     size_t traces = 0;
     for (const rhost::Event &e : sent)
         traces += e.kind == rhost::Kind::Post && e.text.compare(0, 8, "ipoly = ") == 0;
-    if (traces > kLocalMaxTupletTracesPerMessage)
+    if (traces > static_cast<size_t>(kMaxTupletTracesPerMessage * kTupletHalvings))
         return "more tuplet-search lines than kMaxTupletTracesPerMessage";
     return nullptr;
 }

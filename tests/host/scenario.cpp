@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,27 +36,6 @@ std::string patch_atoms(const std::string &text) {
         out += (out.empty() ? "" : " ") + tok;
     }
     return out;
-}
-
-std::string show(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
-    std::ostringstream out;
-    size_t n = std::max(expected.size(), got.size());
-    size_t first = n;
-    for (size_t i = 0; i < n; ++i) {
-        bool same = i < expected.size() && i < got.size() && expected[i] == got[i];
-        if (!same && first == n)
-            first = i;
-    }
-    out << "first difference at line " << first + 1 << "\n";
-    for (size_t i = 0; i < n; ++i) {
-        std::string e = i < expected.size() ? expected[i] : "";
-        std::string g = i < got.size() ? got[i] : "";
-        out << (e == g ? "    " : " >> ") << "expected: " << e;
-        if (e != g)
-            out << "\n       got:      " << g;
-        out << "\n";
-    }
-    return out.str();
 }
 
 }  // namespace
@@ -196,7 +174,7 @@ void register_cases(const std::string &file, bool unflushed) {
             EXPECT_EQ(expected, got) << f->path << ":" << c->line << ": case '" << c->name
                                      << "' on the " << (real ? "real" : "recording")
                                      << " host" << (unflushed ? ", subnormals kept" : "")
-                                     << "\n" << show(expected, got);
+                                     << "\n" << diff(expected, got);
         }
     };
     for (const Case &c : f->cases) {
@@ -230,19 +208,7 @@ void register_unflushed(const std::string &file) { register_cases(file, true); }
 namespace scenario {
 
 void register_class(const std::string &cls) {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(QUIRNEL_SCENARIO_DIR)) {
-        while (dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            bool ours = n.rfind(cls, 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".scn" &&
-                        (n[cls.size()] == '.' || n[cls.size()] == '_');
-            if (ours)
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string &n : names)
+    for (const std::string &n : class_files(QUIRNEL_SCENARIO_DIR, cls))
         register_file(n);
 }
 

@@ -9,12 +9,24 @@
 //   |---------->metrafit<----------|
 //   end
 //
+//   console start chord                first words of the class's console lines
+//   trace tuplets 12                   a named run of trace lines
+//   ipoly = 6, zpoly = 6.000000
+//   end
+//
 //   case quarter grid examined last    one case: a fresh host and object
 //   create 120 1                       creation arguments (may be empty)
 //   > 500                              a message to the object
 //   sign: 1 | num: 1 | div: 4          the trace: [print NAME] lines and
-//   time: 500                          console lines, " | " between them
+//   time: 500                          console lines, " | " between them;
+//   trace tuplets 12                   a named run, in its place
 //   end
+//
+// The class's own file (NAME.scn) states the outlets, the banner, the
+// console words and the named traces; the class's other files (NAME_*.scn)
+// take them from there. A trace line that is no value on a named outlet,
+// no "error:" line and no console line of the class is refused, so that a
+// mistyped keyword cannot pass as an expected line.
 //
 // Message atoms "inf", "-inf" and "nan" stand for those floats on both
 // hosts. A case may begin with "only recording" or "only real" where the
@@ -23,6 +35,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,11 +55,20 @@ struct File {
     std::string cls;
     std::vector<std::string> outlets;
     std::vector<std::string> banner;
+    std::vector<std::string> console;  // first words of the class's console lines
+    std::map<std::string, std::vector<std::string>> traces;
     std::vector<Case> cases;
     std::string error;                 // parse error, empty when fine
 };
 
 File parse(const std::string &path);
+
+// The scenario files of a class in a folder: NAME.scn and NAME_*.scn, in
+// name order.
+std::vector<std::string> class_files(const std::string &folder, const std::string &cls);
+
+// The expected and the received trace side by side, differences marked.
+std::string diff(const std::vector<std::string> &expected, const std::vector<std::string> &got);
 
 // Trace lines of one case on each host, banner included.
 // The recording host also counts what the object's methods allocate.

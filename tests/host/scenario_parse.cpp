@@ -1,9 +1,14 @@
-// The scenario parser and the recording-host runner: portable code, shared
-// by the GoogleTest registration (scenario.cpp) and the Windows test program.
+// The scenario parser, the file-name rule, the diff printer and the
+// recording-host runner: portable code, shared by the GoogleTest
+// registration (scenario.cpp) and the Windows test program.
 #include "scenario.h"
 
 #include "recording_host.h"
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,15 +32,40 @@ std::string rest_of(const std::string &s, const std::string &word) {
     return s.size() > word.size() ? trim(s.substr(word.size())) : "";
 }
 
-void split_trace(const std::string &line, std::vector<std::string> &out) {
+std::vector<std::string> split_trace(const std::string &line) {
+    std::vector<std::string> out;
     size_t from = 0;
     for (;;) {
         size_t bar = line.find(" | ", from);
         out.push_back(trim(line.substr(from, bar == std::string::npos ? bar : bar - from)));
         if (bar == std::string::npos)
-            return;
+            return out;
         from = bar + 3;
     }
+}
+
+// The word a trace line begins with: an outlet's name before its ':', or
+// the first word of a console line.
+std::string lead_word(const std::string &piece) {
+    size_t n = 0;
+    auto word = [&](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    while (n < piece.size() && word(piece[n]))
+        ++n;
+    return piece.substr(0, n);
+}
+
+std::string base_name(const std::string &path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_of(const std::string &path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool has(const std::vector<std::string> &words, const std::string &w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
 }
 
 }  // namespace
@@ -64,23 +94,68 @@ File parse(const std::string &path) {
     }
     std::string raw;
     int lineno = 0;
-    enum { Top, Banner, InCase } where = Top;
+    enum { Top, Banner, Trace, InCase } where = Top;
     Case c;
+    std::string tracename;
     std::set<std::string> names;
     auto fail = [&](const std::string &why) {
         if (f.error.empty())
             f.error = path + ":" + std::to_string(lineno) + ": " + why;
+    };
+    // The class's own file (NAME.scn) states what every file of the class
+    // shares; the others (NAME_*.scn) take it from there.
+    auto shared = [&]() { return !f.cls.empty() && base_name(path) != f.cls + ".scn"; };
+    auto header_line = [&]() {
+        if (shared())
+            fail("banner, outlets, console words and traces of " + f.cls + " are stated in " +
+                 f.cls + ".scn only");
+    };
+    auto take_header = [&]() {
+        if (!shared())
+            return;
+        File main = parse(folder_of(path) + "/" + f.cls + ".scn");
+        if (!main.error.empty()) {
+            fail(main.error);
+            return;
+        }
+        f.outlets = main.outlets;
+        f.banner = main.banner;
+        f.console = main.console;
+        f.traces = main.traces;
+    };
+    // A trace line: every piece is a value on a named outlet, an error
+    // line, a console line of the class or a named trace, which stands for
+    // its lines. Anything else is a mistyped keyword or name.
+    auto add_trace = [&](const std::string &line) {
+        for (const std::string &piece : split_trace(line)) {
+            if (starts(piece, "trace")) {
+                auto t = f.traces.find(rest_of(piece, "trace"));
+                if (t == f.traces.end())
+                    fail("no trace named '" + rest_of(piece, "trace") + "' in " + f.cls + ".scn");
+                else
+                    c.expected.insert(c.expected.end(), t->second.begin(), t->second.end());
+                continue;
+            }
+            const std::string w = lead_word(piece);
+            const bool sent = w.size() < piece.size() && piece[w.size()] == ':' &&
+                              (w == "error" || has(f.outlets, w));
+            if (!sent && !has(f.console, w))
+                fail("unknown keyword or trace line: " + piece);
+            c.expected.push_back(piece);
+        }
     };
     while (std::getline(in, raw)) {
         ++lineno;
         std::string line = trim(raw);
         if (line.empty() || line[0] == '#')
             continue;
-        if (where == Banner) {
+        if (where == Banner || where == Trace) {
             if (line == "end")
                 where = Top;
-            else
+            else if (where == Banner)
                 f.banner.push_back(line);
+            else
+                f.traces[tracename].push_back(line);
         } else if (where == InCase) {
             if (line == "end") {
                 f.cases.push_back(c);
@@ -94,18 +169,29 @@ File parse(const std::string &path) {
             } else if (line[0] == '>') {
                 c.messages.push_back(trim(line.substr(1)));
             } else {
-                split_trace(line, c.expected);
+                add_trace(line);
             }
         } else if (starts(line, "class")) {
             f.cls = rest_of(line, "class");
-        } else if (starts(line, "outlets")) {
-            std::istringstream words(rest_of(line, "outlets"));
-            std::string w;
-            while (words >> w)
-                f.outlets.push_back(w);
+        } else if (starts(line, "outlets") || starts(line, "console")) {
+            header_line();
+            const bool outlets = starts(line, "outlets");
+            std::istringstream words(rest_of(line, outlets ? "outlets" : "console"));
+            for (std::string w; words >> w;)
+                (outlets ? f.outlets : f.console).push_back(w);
         } else if (line == "banner") {
+            header_line();
             where = Banner;
+        } else if (starts(line, "trace")) {
+            header_line();
+            tracename = rest_of(line, "trace");
+            if (f.traces.count(tracename))
+                fail("a second trace named '" + tracename + "'");
+            f.traces[tracename];
+            where = Trace;
         } else if (starts(line, "case")) {
+            if (f.cases.empty())
+                take_header();
             c = Case{};
             c.name = rest_of(line, "case");
             c.line = lineno;
@@ -121,6 +207,42 @@ File parse(const std::string &path) {
     if (f.cls.empty())
         fail("no 'class' line");
     return f;
+}
+
+std::vector<std::string> class_files(const std::string &folder, const std::string &cls) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            const bool ours = n.size() > cls.size() + 3 && n.rfind(cls, 0) == 0 &&
+                              n.compare(n.size() - 4, 4, ".scn") == 0 &&
+                              (n[cls.size()] == '.' || n[cls.size()] == '_');
+            if (ours)
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string diff(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
+    std::ostringstream out;
+    const size_t n = std::max(expected.size(), got.size());
+    size_t first = n;
+    for (size_t i = 0; i < n && first == n; ++i)
+        if (i >= expected.size() || i >= got.size() || expected[i] != got[i])
+            first = i;
+    out << "first difference at line " << first + 1 << "\n";
+    for (size_t i = 0; i < n; ++i) {
+        const std::string e = i < expected.size() ? expected[i] : "";
+        const std::string g = i < got.size() ? got[i] : "";
+        out << (e == g ? "    " : " >> ") << "expected: " << e;
+        if (e != g)
+            out << "\n       got:      " << g;
+        out << "\n";
+    }
+    return out.str();
 }
 
 std::vector<std::string> run_recording(const File &f, const Case &c, size_t *allocations) {

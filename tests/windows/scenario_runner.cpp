@@ -1,19 +1,28 @@
-// Plays a class's scenarios on its Windows plug-in, under Wine.
+// Plays a class's scenarios on its plug-in as built for another machine:
+// the Windows DLL under Wine, the ARM Linux plug-in under qemu.
 //
-// The recording host is built as "pd.dll", which this program imports: the
-// plug-in is then loaded as Pd loads one (LoadLibrary, then the setup entry
-// found by the class name), binds its host calls to that same pd.dll, and
-// every case that the recording host plays on Linux must give the same
-// trace here, line for line.
+// On Windows the recording host is built as "pd.dll", which this program
+// imports; on Linux it is linked into this program and exported from it,
+// as the pd program exports the host calls. The plug-in is then loaded as
+// Pd loads one (LoadLibrary or dlopen, then the setup entry found by the
+// class name), binds its host calls to that same host, and every case that
+// the recording host plays on amd64 Linux must give the same trace here,
+// line for line.
 //
-//   scenario_runner PLUGIN.dll CLASS SCENARIO_FOLDER
+//   scenario_runner PLUGIN CLASS SCENARIO_FOLDER
 
 #include "recording_host.h"
 #include "scenario.h"
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <dlfcn.h>
 
-#include <algorithm>
+#include <cerrno>
+#endif
+
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -24,28 +33,34 @@ namespace {
 // The exit code for "nothing to play" (the test is reported as skipped).
 constexpr int kSkipped = 77;
 
-// NAME.scn and NAME_*.scn, in name order, as the Linux tests take them.
-std::vector<std::string> scenario_files(const std::string &folder, const std::string &cls) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "/" + cls + "*.scn").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::string n = found.cFileName;
-        if (n.size() >= cls.size() + 4 && n.compare(n.size() - 4, 4, ".scn") == 0 &&
-            (n[cls.size()] == '.' || n[cls.size()] == '_'))
-            names.push_back(n);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
+// The plug-in's setup entry, found as Pd finds it; null with a line saying why.
+rhost::Setup load_setup(const std::string &plugin, const std::string &entry) {
+#ifdef _WIN32
+    HMODULE lib = LoadLibraryExA(plugin.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!lib) {
+        std::printf("%s: cannot be loaded (error %lu)\n", plugin.c_str(), GetLastError());
+        return nullptr;
+    }
+    void *fn = reinterpret_cast<void *>(GetProcAddress(lib, entry.c_str()));
+#else
+    // As Pd opens a plug-in: every host call bound at once.
+    void *lib = dlopen(plugin.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!lib) {
+        std::printf("%s: cannot be loaded (%s)\n", plugin.c_str(), dlerror());
+        return nullptr;
+    }
+    void *fn = dlsym(lib, entry.c_str());
+#endif
+    if (!fn)
+        std::printf("%s: no entry %s\n", plugin.c_str(), entry.c_str());
+    return reinterpret_cast<rhost::Setup>(fn);
 }
 
 // The host formats console lines and traces with its C runtime's printf:
 // glibc writes a NaN whose sign bit is set as "-nan", MinGW's runtime as
 // "nan". The plug-in's values are the same; the traces are compared
-// without that sign.
+// without that sign. (ARM makes its NaNs without the sign bit: glibc on
+// ARM writes "nan" where the PC's traces say "-nan".)
 std::string unsigned_nan(std::string line) {
     auto word = [&](size_t i) {
         return i < line.size() && std::isalnum(static_cast<unsigned char>(line[i]));
@@ -65,23 +80,11 @@ std::vector<std::string> unsigned_nan(std::vector<std::string> lines) {
     return lines;
 }
 
-void show(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
-    size_t n = std::max(expected.size(), got.size());
-    for (size_t i = 0; i < n; ++i) {
-        std::string e = i < expected.size() ? expected[i] : "";
-        std::string g = i < got.size() ? got[i] : "";
-        if (e == g)
-            std::printf("         %s\n", e.c_str());
-        else
-            std::printf("   >> expected: %s\n      got:      %s\n", e.c_str(), g.c_str());
-    }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: scenario_runner PLUGIN.dll CLASS SCENARIO_FOLDER\n");
+        std::fprintf(stderr, "usage: scenario_runner PLUGIN CLASS SCENARIO_FOLDER\n");
         return 2;
     }
     const std::string plugin = argv[1], cls = argv[2], folder = argv[3];
@@ -95,18 +98,10 @@ int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("%s: loading %s\n", cls.c_str(), plugin.c_str());
 
-    HMODULE lib = LoadLibraryExA(plugin.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!lib) {
-        std::printf("%s: cannot be loaded (error %lu)\n", plugin.c_str(), GetLastError());
-        return 1;
-    }
     const std::string entry = cls + "_setup";
-    auto setup = reinterpret_cast<rhost::Setup>(
-        reinterpret_cast<void *>(GetProcAddress(lib, entry.c_str())));
-    if (!setup) {
-        std::printf("%s: no entry %s\n", plugin.c_str(), entry.c_str());
+    rhost::Setup setup = load_setup(plugin, entry);
+    if (!setup)
         return 1;
-    }
     rhost::provide(cls, setup);
 
     // The class registers with the host that this program sees.
@@ -118,7 +113,13 @@ int main(int argc, char **argv) {
     }
 
     int passed = 0, failed = 0, real_only = 0;
-    const std::vector<std::string> files = scenario_files(folder, cls);
+    const std::vector<std::string> files = scenario::class_files(folder, cls);
+    if (files.empty()) {
+        // an unreadable folder (a 32-bit program without large-file reads)
+        // lists nothing too: no scenario is a failure, never a skip
+        std::printf("%s: no scenario files in %s\n", cls.c_str(), folder.c_str());
+        return 1;
+    }
     for (const std::string &name : files) {
         scenario::File f = scenario::parse(folder + "/" + name);
         if (!f.error.empty()) {
@@ -141,12 +142,13 @@ int main(int argc, char **argv) {
             }
             ++failed;
             std::printf("FAIL %s:%d: %s\n", name.c_str(), c.line, c.name.c_str());
-            show(expected, got);
+            std::printf("%s", scenario::diff(expected, got).c_str());
         }
     }
-    std::printf("%s.dll: %d scenario cases in %zu files passed, %d failed"
+    const std::string file = plugin.substr(plugin.find_last_of("/\\") + 1);
+    std::printf("%s: %d scenario cases in %zu files passed, %d failed"
                 " (%d cases only for the real host)\n",
-                cls.c_str(), passed, files.size(), failed, real_only);
+                file.c_str(), passed, files.size(), failed, real_only);
     if (files.empty()) {
         std::printf("%s: no scenario files (%s/%s*.scn): nothing to compare\n", cls.c_str(),
                     folder.c_str(), cls.c_str());
