@@ -113,6 +113,14 @@ std::string describe(t_symbol *s, int argc, const t_atom *argv) {
     return text;
 }
 
+// The second object: made once with the class's defaults, sent nothing,
+// and compared after every message of every input.
+struct Idle {
+    t_object *x = nullptr;
+    std::vector<unsigned char> bytes;
+};
+Idle idle;
+
 // What the target has played so far, printed at exit.
 struct Totals {
     const char *name = nullptr;
@@ -183,6 +191,11 @@ int run(const Target &t, const uint8_t *data, size_t size) {
         rhost::provide(t.name, t.setup);
         // the thread that plays the inputs computes as Pd does
         rhost::use_host_float_mode();
+        idle.x = rhost::create(t.name, {});
+        if (!idle.x)
+            broken(t, "the class cannot be created without arguments", "creation", 0);
+        const auto *bytes = reinterpret_cast<const unsigned char *>(idle.x);
+        idle.bytes.assign(bytes, bytes + t.record_size);
     }
     ++totals.inputs;
     rhost::clear();
@@ -197,14 +210,10 @@ int run(const Target &t, const uint8_t *data, size_t size) {
         rhost::clear();
         return 0;
     }
-    t_object *idle = rhost::create(t.name, args);
-    if (!idle || rhost::plugin_allocations() != before_creation)
-        broken(t, "the creation allocated or failed the second time", "creation", 0);
+    if (rhost::plugin_allocations() != before_creation)
+        broken(t, "the creation allocated", "creation", 0);
     rhost::clear();
 
-    const std::vector<unsigned char> idle_bytes(reinterpret_cast<unsigned char *>(idle),
-                                                reinterpret_cast<unsigned char *>(idle) +
-                                                    t.record_size);
     t_object header;
     std::memcpy(&header, x, sizeof header);
     const std::vector<Slot> slots = outlet_slots(t, x);
@@ -238,14 +247,13 @@ int run(const Target &t, const uint8_t *data, size_t size) {
                 broken(t, "an outlet pointer changed", describe(s, argc, argv), m);
         if (rhost::plugin_allocations() != allocations)
             broken(t, "the method allocated", describe(s, argc, argv), m);
-        if (std::memcmp(idle_bytes.data(), idle, t.record_size) != 0)
+        if (std::memcmp(idle.bytes.data(), idle.x, t.record_size) != 0)
             broken(t, "the idle object changed", describe(s, argc, argv), m);
         if (const char *why = t.within_limits(x, rhost::events()))
             broken(t, why, describe(s, argc, argv), m);
         rhost::clear();
     }
     rhost::destroy(x);
-    rhost::destroy(idle);
     return 0;
 }
 

@@ -9,7 +9,8 @@
 // After every message:
 //   - the object's host header and outlet pointers are as the host set them;
 //   - the method allocated nothing (counted on the fuzzing thread only);
-//   - a second object of the class, sent nothing, is unchanged byte for byte;
+//   - a second object of the class, made once and sent nothing, is unchanged
+//     byte for byte;
 //   - what the message sent stays within the class's documented limits.
 // The objects compute in Pd's float mode (subnormals flushed to zero).
 // A broken rule aborts with a line that says which, so that libFuzzer keeps
