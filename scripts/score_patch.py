@@ -39,7 +39,7 @@ names = """P CLEF SCALE SYSOFF SYSY EXTRA MINX SYSIDX SYSSET LPOS
 RHY DUR GRP GCOUNT TIE BM TUPLE GOBJ ARTIC NOBJ RHYREST DENOM GID
 LX LY LDIR LEY LBEAMS LLEFT LTIE LBEAMABLE LGID LVAL LD LFLAG LNOBJ LSX LDOT LHAS
 X STOP NLT TACT TNUM TX0 TX1 TBEAM TGID TTOP
-D ALT V DOT NEEDACC Y DIR EY SX NB BEAMED CNT TMP TMP2 TMP3 CD""".split()
+D ALT V DOT NEEDACC Y DIR EY SX NB BEAMED CNT TMP TMP2 TMP3 CD NV NX NY""".split()
 I = {n: i for i, n in enumerate(names)}
 NSTATE = 80
 assert len(names) < NSTATE
@@ -72,12 +72,22 @@ def write(cv, src, outlet, slot, sink):
 
 def evaluate(cv, trig, exprs, sink):
     """One expr of several outputs, each stored in its slot; exprs is a
-    list of (slot, expression). Outputs leave right to left, but all are
-    computed from the state before any is written."""
+    list of (slot, expression), all computed from the state before any is
+    written."""
     e = cv.obj('expr ' + ' ; '.join(x for _, x in exprs))
     cv.c(trig[0], trig[1], e, 0)
+    if len(exprs) == 1:
+        write(cv, e, 0, exprs[0][0], sink)
+        return e
+    # [expr] works out and sends one expression at a time: the pack holds
+    # every result until the last, so that no write reaches a later one
+    pk = cv.obj('pack ' + ' '.join('f' for _ in exprs))
+    for k in range(len(exprs)):
+        cv.c(e, k, pk, k)
+    up = cv.obj('unpack ' + ' '.join('f' for _ in exprs))
+    cv.c(pk, 0, up, 0)
     for k, (slot, _) in enumerate(exprs):
-        write(cv, e, k, slot, sink)
+        write(cv, up, k, slot, sink)
     return e
 
 
@@ -115,7 +125,7 @@ def trig_chain(cv, src, n):
 
 
 # ---- templates ---------------------------------------------------------
-HEAD = '0 2 1 -2 4 -4 8 -4 10 -2 9 2 6 4 2 4'
+HEAD = '0 1 2 -2 5 -3 8 -3 10 -1 9 1 7 3 4 3 1 3'
 templates = {
     'staff': ('float x float y float w',
               ['drawpolygon 0 1 0 %d w %d' % (k * SPACE, k * SPACE) for k in range(5)]),
@@ -226,10 +236,15 @@ OUTS = 'off rhy dur grp gcount tie bm rest rhyrest bar slave numer denom tail tu
 ci, ctr = top.sub('counter', 20, SYS_H * NSYS + 60, w=760, h=560)
 ctr.text('The counter is created here at load time with the arguments of the abstraction, so that a missing argument stays missing for it (a written $3 would be 0). A leading bass or treble is the clef, not a counter argument. Its outlets are tagged by name and leave as one stream, in send order.', 20, 10, 90)
 c_lb = ctr.obj('loadbang', 20, 70)
-c_m = ctr.msg('args', 20, 100)
-c_args = ctr.obj('pdcontrol', 20, 130)
-ctr.chain(c_lb, c_m, c_args)
-c_t = ctr.obj('t l l b', 20, 160)
+c_lt = ctr.obj('t b b', 20, 100)
+ctr.c(c_lb, 0, c_lt, 0)
+c_df = ctr.msg('%d -1 , %d 0 , %d %d' % (I['P'], I['CLEF'], I['SCALE'], SCALE), 100, 130)
+ctr.c(c_lt, 1, c_df, 0)
+ctr.c(c_df, 0, ctr.obj('s qs$0', 100, 160), 0)
+c_m = ctr.msg('args', 20, 130)
+c_args = ctr.obj('pdcontrol', 20, 160)
+ctr.chain(c_lt, c_m, c_args)
+c_t = ctr.obj('t l l b', 20, 190)
 ctr.c(c_args, 0, c_t, 0)
 c_0 = ctr.msg('0', 300, 190)
 ctr.c(c_t, 2, c_0, 0)
@@ -308,11 +323,7 @@ ctr.c(c_inx, 0, c_sin, 0)
 
 # ---- defaults, before the counter exists --------------------------------
 top.column(20, SYS_H * NSYS + 90)
-lb = top.obj('loadbang', 200, SYS_H * NSYS + 90)
-dflt = top.msg('%d -1 , %d 0 , %d %d' % (I['P'], I['CLEF'], I['SCALE'], SCALE), 200, SYS_H * NSYS + 120)
-top.c(lb, 0, dflt, 0)
 SQ = top.obj('s qs$0', 200, SYS_H * NSYS + 150)
-top.c(dflt, 0, SQ, 0)
 # ---- left inlet: our own messages, the rest to the counter ---------------
 rt = top.obj('route clear clef scale dump reset', 20, SYS_H * NSYS + 180)
 top.c(inl, 0, rt, 0)
@@ -769,12 +780,11 @@ send_list(mt, o[3], [S('DENOM'), '%s+(%s-10*%s)/2' % (S('X'), WD, ND(S('DENOM'))
 evaluate(mt, o[4], [('MINX', '%s+%s+10' % (S('X'), WD))], sq)
 # a number of one or two digits
 r = mt.obj('r $0-num')
-t = mt.obj('t l l')
-mt.c(r, 0, t, 0)
-DG = lambda v, x: [('x', x), ('y', '$f3'), ('d', v)] + [('z%d' % k, '%s==%d' % (v, k)) for k in range(10)]
-V99 = 'max(0, min(99, floor($f1)))'
-draw(mt, (t, 1), 'digit', DG('floor(%s/10)' % V99, '$f2'), cond='%s>=10' % V99)
-draw(mt, (t, 0), 'digit', DG('fmod(%s, 10)' % V99, 'if(%s>=10, $f2+10, $f2)' % V99))
+o = seq(mt, (r, 0), 'l b b')
+evaluate(mt, o[0], [('NV', 'max(0, min(99, floor($f1)))'), ('NX', '$f2'), ('NY', '$f3')], sq)
+DG = lambda v, x: [('x', x), ('y', S('NY')), ('d', v)] + [('z%d' % k, '%s==%d' % (v, k)) for k in range(10)]
+draw(mt, o[1], 'digit', DG('floor(%s/10)' % S('NV'), S('NX')), cond='%s>=10' % S('NV'))
+draw(mt, o[2], 'digit', DG('fmod(%s, 10)' % S('NV'), 'if(%s>=10, %s+10, %s)' % (S('NV'), S('NX'), S('NX'))))
 
 # ---- [pd chord]: a chord note on the stem of the last note -----------------
 ch, sq = sub('chord', 7)
@@ -816,22 +826,10 @@ t = dy.obj('t l l')
 dy.c(r, 0, t, 0)
 ln = dy.obj('list length')
 dy.c(t, 1, ln, 0)
-lf = dy.obj('f')
-dy.c(ln, 0, lf, 1)
-t2 = dy.obj('t l b')
-dy.c(t, 0, t2, 0)
-dy.c(t2, 1, lf, 0)
-sel = dy.obj('sel 2 5')
-dy.c(lf, 0, sel, 0)
-# keep the list for the two kinds
-lst = dy.obj('list store')
-dy.c(t2, 0, lst, 1)
-dy.c(sel, 0, lst, 0)
-dy.c(sel, 1, lst, 0)
-r2 = dy.obj('route 2 5')
 pre = dy.obj('list prepend')
-dy.c(lf, 0, pre, 1)
-dy.c(lst, 0, pre, 0)
+dy.c(ln, 0, pre, 1)
+dy.c(t, 0, pre, 0)
+r2 = dy.obj('route 2 5')
 dy.c(pre, 0, r2, 0)
 # terraced: pos level
 o = seq(dy, (r2, 0), 'l b')
@@ -854,7 +852,7 @@ NCH = lambda lv: 'if(%s==0 || %s==7, 3, if(%s==2 || %s==5, 1, 2))' % ((IDX(lv),)
 XS = '(%s+7*%s+6)' % (S('X'), NCH(S('TMP2')))
 DXH = 'max(16, min(%s+%s*%s, %d)-%s)' % (S('X'), S('CNT'), S('SCALE'), RIGHT, XS)
 send_list(dy, o[2], [S('X'), '%s+48' % S('SYSY'), S('TMP2')], 's $0-dyntext')
-draw(dy, o[3], 'hairpin', [('x', XS), ('y', '%s+54' % S('SYSY')), ('dx', DXH), ('h', '4'), ('nh', '-4'),
+draw(dy, o[3], 'hairpin', [('x', XS), ('y', '%s+54' % S('SYSY')), ('dx', DXH), ('h', '5'), ('nh', '-5'),
                            ('cr', S('CD')), ('dc', '!%s' % S('CD'))])
 send_list(dy, o[4], ['%s+%s+4' % (XS, DXH), '%s+48' % S('SYSY'), S('TMP3')], 's $0-dyntext')
 # a dynamics letter: levels 1 to 8 are ppp to fff, larger ones MIDI velocities

@@ -5,7 +5,7 @@
 set -eu
 case=$1 out=$2
 args=$(sed -n 's/^args //p' "$case" | head -n 1)
-msgs=$(awk '/^expect:/ {exit} /^> pitch / {sub(/^> pitch /, ""); printf " \\; score-pitch %s", $0; next}
+msgs=$(awk '/^(expect|stream|console):/ {exit} /^> pitch / {sub(/^> pitch /, ""); printf " \\; score-pitch %s", $0; next}
             /^> / {sub(/^> /, ""); gsub(/,/, " \\,"); printf " \\; score-in %s", $0}' "$case")
 cat >"$out" <<PD
 #N canvas 0 0 900 520 12;

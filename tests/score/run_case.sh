@@ -5,7 +5,8 @@
 #   run_case.sh BUILD_DIR CASE.case
 # A case file: "# ..." comments, "args A B ..." the creation arguments,
 # "> MESSAGE" a message to the left inlet ("> pitch 60" to the right inlet),
-# and after "expect:" one drawn element a line, as the dump prints it.
+# after "expect:" one drawn element a line, as the dump prints it, and
+# optionally after "stream:" the values of the left outlet in send order.
 set -eu
 build=$1 case=$2
 tmp=$(mktemp -d)
@@ -17,13 +18,16 @@ cat >"$tmp/case.pd" <<PD
 #X obj 20 20 r score-in;
 #X obj 240 20 r score-pitch;
 #X obj 200 560 print dump;
+#X obj 20 560 print out;
 #X connect 1 0 0 0;
 #X connect 2 0 0 1;
 #X connect 0 1 3 0;
+#X connect 0 0 4 0;
 PD
-msgs=$(awk '/^expect:/ {exit} /^> pitch / {sub(/^> pitch /, ""); printf "score-pitch %s;", $0; next}
+msgs=$(awk '/^(expect|stream|console):/ {exit} /^> pitch / {sub(/^> pitch /, ""); printf "score-pitch %s;", $0; next}
             /^> / {sub(/^> /, ""); printf "score-in %s;", $0}' "$case")
-sed -n '/^expect:/,$p' "$case" | sed '1d' | grep -v '^#' | sed '/^$/d' >"$tmp/expected"
+section() { awk -v s="$1:" '$0 == s {on = 1; next} /^(expect|stream|console):$/ {on = 0} on && !/^#/ && NF' "$case"; }
+section expect >"$tmp/expected"
 timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path "$build" \
   -open "$tmp/case.pd" -send "$msgs score-in dump; pd quit" >"$tmp/out" 2>&1 </dev/null || {
   cat "$tmp/out"; echo "pd failed on $case"; exit 1; }
@@ -35,4 +39,17 @@ if ! diff -u "$tmp/expected" "$tmp/got"; then
   echo "drawn elements differ from $case (- expected, + drawn)"
   exit 1
 fi
+if grep -q '^stream:$' "$case"; then
+  section stream >"$tmp/stream"
+  sed -n 's/^out: //p' "$tmp/out" >"$tmp/gotstream"
+  if ! diff -u "$tmp/stream" "$tmp/gotstream"; then
+    echo "left outlet differs from $case (- expected, + sent)"
+    exit 1
+  fi
+fi
+# console lines the case expects (the flood guard's warning)
+section console >"$tmp/console"
+while IFS= read -r line; do
+  grep -F -q -x -- "$line" "$tmp/out" || { echo "missing console line: $line"; exit 1; }
+done <"$tmp/console"
 echo "$(basename "$case"): $(wc -l <"$tmp/got") elements as expected"
