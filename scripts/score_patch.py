@@ -397,7 +397,7 @@ fpr = ev.obj('print quirnel_score')
 ev.c(fwarn, 0, fpr, 0)
 # the count starts again at the next moment
 fd = ev.obj('del 0')
-ev.c(tn, 0, fd, 0)
+ev.c(tn, 1, fd, 0)
 fz = ev.msg('%d 0' % I['NLT'])
 ev.c(fd, 0, fz, 0)
 ev.c(fz, 0, sq, 0)
