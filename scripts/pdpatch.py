@@ -56,9 +56,9 @@ class Canvas:
         self.items.append(('obj', (x, y, text)))
         return len(self.items) - 1
 
-    def msg(self, text, x=None, y=None):
+    def msg(self, text, x=None, y=None, width=None):
         x, y = self._place(x, y)
-        self.items.append(('msg', (x, y, text)))
+        self.items.append(('msg', (x, y, text + (', f %d' % width if width else ''))))
         return len(self.items) - 1
 
     def text(self, text, x=None, y=None, width=None):
@@ -92,7 +92,8 @@ class Canvas:
             if kind == 'obj':
                 out.append('#X obj %d %d %s;' % (p[0], p[1], esc(p[2])))
             elif kind == 'msg':
-                out.append('#X msg %d %d %s;' % (p[0], p[1], esc(p[2])))
+                body, _, width = p[2].partition(', f ')
+                out.append('#X msg %d %d %s%s;' % (p[0], p[1], esc(body), (', f ' + width) if width else ''))
             elif kind == 'text':
                 t = esc(p[2])
                 if p[3]:
