@@ -12,7 +12,7 @@ trap 'rm -rf "$tmp"' EXIT
 QUIRNEL_RENDER_SIZE=900x600 "$src/scripts/render.sh" "$tmp/case.pd" "$tmp/score.png" 4 >"$tmp/log" 2>&1 || {
   cat "$tmp/log"; echo "render failed"; exit 1; }
 # the page of the view: 760 x 480 at the top left of the window's canvas
-dark=$(convert "$tmp/score.png" -crop 760x480+20+40 +repage -colorspace Gray -threshold 50% \
+dark=$(convert "$tmp/score.png" -crop 760x480+20+72 +repage -colorspace Gray -threshold 50% \
        -negate -format '%[fx:mean*w*h]' info:)
 echo "dark pixels on the page: $dark"
 awk -v d="$dark" 'BEGIN { exit !(d > 3000) }' || { echo "the rendered score is blank"; exit 1; }
