@@ -553,7 +553,8 @@ PR = 'max(0, min(127, floor(%s+0.5)))' % PITCH
 PC = '(%s-12*floor(%s/12))' % (PR, PR)
 STEP = 'floor((7*%s+3)/12)' % PC
 ALT = '(%s-(2*%s-(%s>=3)))' % (PC, STEP, STEP)
-DIA = '(floor(%s/12)*7+%s)' % (PR, STEP)
+# a head stands at most five ledger lines beyond the staff, inside its system
+DIA = 'max(%s-18, min(%s+10, floor(%s/12)*7+%s))' % (TOP, TOP, PR, STEP)
 
 
 def pitch_eval(cv, trig, sq):
@@ -645,8 +646,10 @@ bm.c(t, 1, unp, 0)
 write(bm, unp, 0, 'TMP', sq)
 write(bm, unp, 1, 'TMP2', sq)
 write(bm, unp, 2, 'TMP3', sq)
+tz = bm.obj('t b b')
+bm.c(t, 0, tz, 0)
 cnt = bm.obj('expr if(%s, max(0, min(4, %s-%s)), 0)' % (S('BEAMED'), S('TMP2'), S('TMP')))
-bm.c(t, 0, cnt, 0)
+bm.c(tz, 0, cnt, 0)
 u = bm.obj('until')
 bm.c(cnt, 0, u, 0)
 kf = bm.obj('f')
@@ -655,7 +658,7 @@ bm.c(u, 0, kf, 0)
 bm.c(kf, 0, kp, 0)
 bm.c(kp, 0, kf, 1)
 z = bm.msg('0')
-bm.c(t, 0, z, 0)
+bm.c(tz, 1, z, 0)   # the count starts at 0 before the loop runs
 bm.c(z, 0, kf, 1)
 tk = bm.obj('t f')
 bm.c(kf, 0, tk, 0)
@@ -688,7 +691,9 @@ write(lg, unp, 1, 'TMP2', sq)
 # TMP3: +1 above, -1 below
 cnt = lg.obj('expr if(%s>=%s+2, min(10, floor((%s-%s)/2)), if(%s<=%s-10, min(10, floor((%s-8-%s)/2)), 0)) ; %s>=%s+2' % (
     S('TMP2'), TOP, S('TMP2'), TOP, S('TMP2'), TOP, TOP, S('TMP2'), S('TMP2'), TOP))
-lg.c(t, 0, cnt, 0)
+tz = lg.obj('t b b')
+lg.c(t, 0, tz, 0)
+lg.c(tz, 0, cnt, 0)
 write(lg, cnt, 1, 'TMP3', sq)
 u = lg.obj('until')
 lg.c(cnt, 0, u, 0)
@@ -698,7 +703,7 @@ lg.c(u, 0, kf, 0)
 lg.c(kf, 0, kp, 0)
 lg.c(kp, 0, kf, 1)
 z = lg.msg('1')
-lg.c(t, 0, z, 0)
+lg.c(tz, 1, z, 0)   # the first ledger line is one space beyond the staff
 lg.c(z, 0, kf, 1)
 e = lg.obj('expr %s ; if(%s, %s-8*$f1, %s+32+8*$f1)' % (S('TMP'), S('TMP3'), S('SYSY'), S('SYSY')))
 lg.c(kf, 0, e, 0)
