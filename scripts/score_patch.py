@@ -104,16 +104,40 @@ def draw(cv, trig, tmpl, fields, cond=None, ptr=None):
         src = (s, 0)
     e = cv.obj('expr ' + ' ; '.join(x for _, x in fields))
     cv.c(src[0], src[1], e, 0)
-    pk = cv.obj('pack ' + ' '.join('f' for _ in fields))
-    for k in range(len(fields)):
+    return append_from(cv, e, tmpl, [n for n, _ in fields])
+
+
+def append_from(cv, e, tmpl, names):
+    """Append a scalar whose fields are the outputs of expr e, after the
+    last scalar drawn (every [append] follows $0-ptr, so the page holds its
+    elements in drawing order)."""
+    pk = cv.obj('pack ' + ' '.join('f' for _ in names))
+    for k in range(len(names)):
         cv.c(e, k, pk, k)
-    ap = cv.obj('append $0-%s %s' % (tmpl, ' '.join(n for n, _ in fields)))
+    ap = cv.obj('append $0-%s %s' % (tmpl, ' '.join(names)))
     cv.c(pk, 0, ap, 0)
-    rp = cv.obj('r $0-ptr')
-    cv.c(rp, 0, ap, len(fields))
-    sp = cv.obj('s $0-ptr')
-    cv.c(ap, 0, sp, 0)
+    cv.c(cv.obj('r $0-ptr'), 0, ap, len(names))
+    cv.c(ap, 0, cv.obj('s $0-ptr'), 0)
     return ap
+
+
+def counted_loop(cv, trig, count, first):
+    """Run count (an object giving the number of passes) after setting the
+    pass number to first; returns the object giving each pass number."""
+    tz = cv.obj('t b b')
+    cv.c(trig[0], trig[1], tz, 0)
+    z = cv.msg(str(first))
+    cv.c(tz, 1, z, 0)
+    cv.c(tz, 0, count, 0)
+    u = cv.obj('until')
+    cv.c(count, 0, u, 0)
+    kf = cv.obj('f')
+    kp = cv.obj('+ 1')
+    cv.c(u, 0, kf, 0)
+    cv.c(kf, 0, kp, 0)
+    cv.c(kp, 0, kf, 1)
+    cv.c(z, 0, kf, 1)
+    return kf
 
 
 def trig_chain(cv, src, n):
@@ -328,14 +352,12 @@ SQ = top.obj('s qs$0', 560, SYS_H * NSYS + 110)
 rt = top.obj('route clear clef scale dump reset', 20, SYS_H * NSYS + 50)
 top.c(inl, 0, rt, 0)
 top.c(rt, 5, ci, 0)
-sclear = top.obj('s $0-clear', 20, SYS_H * NSYS + 110)
-top.c(rt, 0, sclear, 0)
-sclef = top.obj('s $0-clef', 120, SYS_H * NSYS + 80)
-top.c(rt, 1, sclef, 0)
-sscale = top.obj('s $0-scale', 210, SYS_H * NSYS + 110)
-top.c(rt, 2, sscale, 0)
-sdump = top.obj('s $0-dump', 300, SYS_H * NSYS + 80)
-top.c(rt, 3, sdump, 0)
+# the view's own messages, each to the subpatch that does it
+for k, (name, x, dy) in enumerate([('clear', 20, 110), ('clef', 120, 80), ('scale', 210, 110), ('dump', 300, 80)]):
+    snd = top.obj('s $0-' + name, x, SYS_H * NSYS + dy)
+    top.c(rt, k, snd, 0)
+    if name == 'clear':
+        sclear = snd
 rst = top.obj('t a b', 400, SYS_H * NSYS + 80)
 top.c(rt, 4, rst, 0)
 top.c(rst, 1, sclear, 0)
@@ -647,20 +669,8 @@ bm.c(t, 1, unp, 0)
 write(bm, unp, 0, 'TMP', sq)
 write(bm, unp, 1, 'TMP2', sq)
 write(bm, unp, 2, 'TMP3', sq)
-tz = bm.obj('t b b')
-bm.c(t, 0, tz, 0)
 cnt = bm.obj('expr if(%s, max(0, min(4, %s-%s)), 0)' % (S('BEAMED'), S('TMP2'), S('TMP')))
-bm.c(tz, 0, cnt, 0)
-u = bm.obj('until')
-bm.c(cnt, 0, u, 0)
-kf = bm.obj('f')
-kp = bm.obj('+ 1')
-bm.c(u, 0, kf, 0)
-bm.c(kf, 0, kp, 0)
-bm.c(kp, 0, kf, 1)
-z = bm.msg('0')
-bm.c(tz, 1, z, 0)   # the count starts at 0 before the loop runs
-bm.c(z, 0, kf, 1)
+kf = counted_loop(bm, (t, 0), cnt, 0)
 tk = bm.obj('t f')
 bm.c(kf, 0, tk, 0)
 K = '(%s+$f1)' % S('TMP')
@@ -672,13 +682,7 @@ e = bm.obj('expr ' + ' ; '.join([
     'if(%s==0, %s-%s, 0)' % (S('TMP3'), S('EY'), S('LEY')),
     'if(%s==0, %s-%s, 0)+3' % (S('TMP3'), S('EY'), S('LEY'))]))
 bm.c(tk, 0, e, 0)
-pk = bm.obj('pack f f f f f')
-for k in range(5):
-    bm.c(e, k, pk, k)
-ap = bm.obj('append $0-beam x y dx dy dy3')
-bm.c(pk, 0, ap, 0)
-bm.c(bm.obj('r $0-ptr'), 0, ap, 5)
-bm.c(ap, 0, bm.obj('s $0-ptr'), 0)
+append_from(bm, e, 'beam', 'x y dx dy dy3'.split())
 
 # ---- [pd ledgers]: ledger lines above or below the staff ------------------
 lg, sq = sub('ledgers', 2)
@@ -692,29 +696,12 @@ write(lg, unp, 1, 'TMP2', sq)
 # TMP3: +1 above, -1 below
 cnt = lg.obj('expr if(%s>=%s+2, min(10, floor((%s-%s)/2)), if(%s<=%s-10, min(10, floor((%s-8-%s)/2)), 0)) ; %s>=%s+2' % (
     S('TMP2'), TOP, S('TMP2'), TOP, S('TMP2'), TOP, TOP, S('TMP2'), S('TMP2'), TOP))
-tz = lg.obj('t b b')
-lg.c(t, 0, tz, 0)
-lg.c(tz, 0, cnt, 0)
 write(lg, cnt, 1, 'TMP3', sq)
-u = lg.obj('until')
-lg.c(cnt, 0, u, 0)
-kf = lg.obj('f')
-kp = lg.obj('+ 1')
-lg.c(u, 0, kf, 0)
-lg.c(kf, 0, kp, 0)
-lg.c(kp, 0, kf, 1)
-z = lg.msg('1')
-lg.c(tz, 1, z, 0)   # the first ledger line is one space beyond the staff
-lg.c(z, 0, kf, 1)
+# the first ledger line is one space beyond the staff
+kf = counted_loop(lg, (t, 0), cnt, 1)
 e = lg.obj('expr %s ; if(%s, %s-8*$f1, %s+32+8*$f1)' % (S('TMP'), S('TMP3'), S('SYSY'), S('SYSY')))
 lg.c(kf, 0, e, 0)
-pk = lg.obj('pack f f')
-lg.c(e, 0, pk, 0)
-lg.c(e, 1, pk, 1)
-ap = lg.obj('append $0-ledger x y')
-lg.c(pk, 0, ap, 0)
-lg.c(lg.obj('r $0-ptr'), 0, ap, 2)
-lg.c(ap, 0, lg.obj('s $0-ptr'), 0)
+append_from(lg, e, 'ledger', ['x', 'y'])
 
 # ---- [pd tuplets]: the tuplet number over a group, a bracket where no beam
 tp, sq = sub('tuplets', 3)
