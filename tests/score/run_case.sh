@@ -6,7 +6,10 @@
 # A case file: "# ..." comments, "args A B ..." the creation arguments,
 # "> MESSAGE" a message to the left inlet ("> pitch 60" to the right inlet),
 # after "expect:" one drawn element a line, as the dump prints it, and
-# optionally after "stream:" the values of the left outlet in send order.
+# optionally after "stream:" the values of the left outlet in send order,
+# and after "console:" lines the Pd console must show.
+# All messages of a case arrive in one logical time: a case stays under the
+# view's flood limit (256 score objects at one moment) unless it tests it.
 set -eu
 build=$1 case=$2
 tmp=$(mktemp -d)
