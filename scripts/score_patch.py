@@ -441,8 +441,9 @@ for k, n in enumerate(gate_names):
         ev.column()
 
 # ---- [pd place]: counter position to pixels, wrapping to a new system ----
-# in: pos lw upd. lw: room needed left of x; upd 0 for marks, which may not
-# push the music to the right. Leaves x in X.
+# in: pos lw upd bar rw. lw: room needed left of x; upd 0 for marks, which
+# may not push the music to the right; bar 1 for a bar line; rw: room needed
+# right of x. Leaves x in X.
 _, pl = top.sub('place', 130, SYS_H * NSYS + 340, w=900, h=600)
 sq = pl.obj('s qs$0', 700, 560)
 r = pl.obj('r $0-place')
@@ -451,7 +452,7 @@ pl.c(r, 0, t, 0)
 X0 = '%d+($f1-%s)*%s+%s' % (LEFT, S('SYSOFF'), S('SCALE'), S('EXTRA'))
 XL = 'max(%s, %s+$f2)' % (X0, S('MINX'))
 # a bar line never opens a system: past the edge it closes this one
-wr = pl.obj('expr %s==0 || (%s>%d && $f4==0) ; $f1' % (S('SYSSET'), XL, RIGHT))
+wr = pl.obj('expr %s==0 || ((%s>%d || %s+$f5>%d) && $f4==0) ; $f1' % (S('SYSSET'), XL, RIGHT, XL, W - 8))
 pl.c(t, 1, wr, 0)
 wf = pl.obj('f')
 pl.c(wr, 1, wf, 1)
@@ -615,7 +616,7 @@ nt.text('a note piece: its value and pitch, its place, then head, accidentals, l
 evaluate(nt, o[0], [('V', value_of(S('RHY'))),
                     ('DOT', '%s==3 || %s==6' % (S('DUR'), S('DUR')))], sq)
 pitch_eval(nt, o[0], sq)
-send_list(nt, o[1], ['$f1', 'if(%s, 13, 2)' % S('NEEDACC'), '1', '0'], 's $0-place')
+send_list(nt, o[1], ['$f1', 'if(%s, 13, 2)' % S('NEEDACC'), '1', '0', '0'], 's $0-place')
 BEAMED = '(%s==1 && %s && %s==%s && %s>=8 && %s)' % (S('BM'), S('LBEAMABLE'), S('LGID'), S('GID'), S('V'), S('LHAS'))
 evaluate(nt, o[2], [('BEAMED', BEAMED),
                     ('DIR', 'if(%s, %s, if(%s>=%s-4, -1, 1))' % (BEAMED, S('LDIR'), S('D'), TOP)),
@@ -739,7 +740,7 @@ o = seq(rs_, (r, 0), 'b b f b b b b')
 rs_.c(o[0][0], o[0][1], rs_.obj('s $0-flushflag'), 0)
 o = o[1:]
 evaluate(rs_, o[0], [('V', value_of(S('RHYREST'))), ('DOT', '%s==3 || %s==6' % (S('DUR'), S('DUR')))], sq)
-send_list(rs_, o[1], ['$f1', '2', '1', '0'], 's $0-place')
+send_list(rs_, o[1], ['$f1', '2', '1', '0', '0'], 's $0-place')
 draw(rs_, o[2], 'rest', [('x', S('X')), ('y', '%s+16' % S('SYSY')), ('n', S('NOBJ')), ('v', S('V'))] +
      [('r%d' % k, '%s==%d' % (S('V'), k)) for k in (1, 2, 4, 8, 16, 32, 64)])
 draw(rs_, o[3], 'dot', [('x', '%s+13' % S('X')), ('y', '%s+12' % S('SYSY'))], cond=S('DOT'))
@@ -753,7 +754,7 @@ o = seq(br, (r, 0), 'b b f b b b')
 br.c(o[0][0], o[0][1], br.obj('s $0-flushflag'), 0)
 o = o[1:]
 br.c(o[0][0], o[0][1], br.obj('s $0-tflush'), 0)
-send_list(br, o[1], ['$f1', '3', '1', '1'], 's $0-place')
+send_list(br, o[1], ['$f1', '3', '1', '1', '0'], 's $0-place')
 draw(br, o[2], 'bar', [('x', S('X')), ('y', S('SYSY'))])
 am = br.msg('const 0')
 br.c(o[3][0], o[3][1], am, 0)
@@ -765,7 +766,9 @@ mt, sq = sub('meter', 6)
 r = mt.obj('r $0-meter')
 o = seq(mt, (r, 0), 'f b b b b')
 write(mt, o[0][0], o[0][1], 'TMP3', sq)
-send_list(mt, o[1], [S('LPOS'), '2', '1', '0'], 's $0-place')
+# a time signature needs room for itself and the note after it, or it
+# opens the next system
+send_list(mt, o[1], [S('LPOS'), '2', '1', '0', '50'], 's $0-place')
 ND = lambda v: 'if(%s>=10, 2, 1)' % v
 WD = '10*max(%s, %s)' % (ND(S('TMP3')), ND(S('DENOM')))
 send_list(mt, o[2], [S('TMP3'), '%s+(%s-10*%s)/2' % (S('X'), WD, ND(S('TMP3'))), S('SYSY')], 's $0-num')
@@ -807,7 +810,7 @@ unp = te.obj('unpack f f f')
 te.c(o[0][0], o[0][1], unp, 0)
 write(te, unp, 1, 'TMP2', sq)
 write(te, unp, 2, 'TMP3', sq)
-send_list(te, o[1], [S('LPOS'), '0', '0', '0'], 's $0-place')
+send_list(te, o[1], [S('LPOS'), '0', '0', '0', '0'], 's $0-place')
 TV = 'max(1, min(64, %s))' % S('TMP3')
 draw(te, o[2], 'tempo', [('x', S('X')), ('y', '%s-22' % S('SYSY')), ('v', TV), ('bpm', S('TMP2')),
                          ('f', '%s>=4' % TV), ('o', '%s<4' % TV), ('st', '%s>=2' % TV), ('fl', '%s>=8' % TV)])
@@ -831,7 +834,7 @@ dy.c(o[0][0], o[0][1], unp, 0)
 write(dy, unp, 0, 'TMP', sq)
 write(dy, unp, 1, 'TMP2', sq)
 o2 = seq(dy, o[1], 'b b')
-send_list(dy, o2[0], [S('TMP'), '0', '0', '0'], 's $0-place')
+send_list(dy, o2[0], [S('TMP'), '0', '0', '0', '0'], 's $0-place')
 send_list(dy, o2[1], [S('X'), '%s+48' % S('SYSY'), S('TMP2')], 's $0-dyntext')
 # hairpin: pos first len last rising
 o = seq(dy, (r2, 1), 'l b b b b', 320, 300)
@@ -839,7 +842,7 @@ unp = dy.obj('unpack f f f f f', 320, 360)
 dy.c(o[0][0], o[0][1], unp, 0)
 for k, slot in enumerate(['TMP', 'TMP2', 'CNT', 'TMP3', 'CD']):
     write(dy, unp, k, slot, sq)
-send_list(dy, o[1], [S('TMP'), '0', '0', '0'], 's $0-place')
+send_list(dy, o[1], [S('TMP'), '0', '0', '0', '0'], 's $0-place')
 IDX = lambda lv: 'if(floor(%s+0.5)<=8, max(1, floor(%s+0.5))-1, min(7, floor(%s/16)))' % (lv, lv, lv)
 NCH = lambda lv: 'if(%s==0 || %s==7, 3, if(%s==2 || %s==5, 1, 2))' % ((IDX(lv),) * 4)
 XS = '(%s+7*%s+6)' % (S('X'), NCH(S('TMP2')))
