@@ -41,4 +41,16 @@ inline int toint(t_float f) {
     return static_cast<int>(f);
 }
 
+// A copy of a record, made inline on macOS: the Zig linker that builds the
+// macOS plug-ins answers a call to memcpy with its own runtime library and
+// then shows all of that library's symbols beside the setup entry.
+template <class T>
+inline void copy_record(T *to, const T *from) {
+#if defined(__APPLE__) && defined(__clang__)
+    __builtin_memcpy_inline(to, from, sizeof(T));
+#else
+    *to = *from;
+#endif
+}
+
 }  // namespace quirnel

@@ -720,7 +720,8 @@ bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, 
     if (most * kMaxObjectsPerPass <= kMaxScoreObjectsPerMessage &&
         most <= kMaxTupletTracesPerMessage)
         return true;
-    t_quirnel_counter copy = *x;
+    t_quirnel_counter copy;
+    quirnel::copy_record(&copy, x);
     copy.objects = 0;
     Sends dry = {true, 0};
     play(&copy, dry);
