@@ -147,6 +147,18 @@ double thread_ms() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// With QUIRNEL_FUZZ_SLOWEST=FILE the input of the slowest message so far is
+// kept in FILE, to be played again and timed on its own.
+void keep_slowest(const uint8_t *data, size_t size) {
+    static const char *const path = std::getenv("QUIRNEL_FUZZ_SLOWEST");
+    if (!path)
+        return;
+    if (FILE *f = std::fopen(path, "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
 [[noreturn]] void broken(const Target &t, const char *rule, const std::string &message,
                          size_t index) {
     std::fprintf(stderr, "%s: %s, at message %zu: %s\n", t.name, rule, index, message.c_str());
@@ -237,6 +249,7 @@ int run(const Target &t, const uint8_t *data, size_t size) {
         if (took > totals.slowest_ms) {
             totals.slowest_ms = took;
             totals.slowest = describe(s, argc, argv);
+            keep_slowest(data, size);
         }
 
         if (std::memcmp(&header, x, sizeof header) != 0)
