@@ -4,6 +4,8 @@
 # and Google Benchmark. Runs again harmlessly.
 set -eu
 packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-dev binutils coreutils"
+# the transcription tests and benchmark: their harness and abcmidi's tunes
+packages="$packages python3 abcmidi"
 packages="$packages ${QUIRNEL_EXTRA_PACKAGES:-}"
 missing=""
 for p in $packages; do
