@@ -10,3 +10,8 @@ for cls in metrafit quirnel_barclock quirnel_counter; do
   echo "==== $cls"
   timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path build -open "demo/$cls-demo.pd" 2>&1 </dev/null
 done
+# The live demo: a tune played and written down as it sounds. It never quits
+# Pd by itself; it says when it is done, and a small patch beside it quits.
+echo "==== quirnel_live"
+timeout -k 5 120 pd -nogui -batch -noprefs -stderr -path build \
+  -open tests/transcribe/quit_when_done.pd -open demo/quirnel_live.pd 2>&1 </dev/null
