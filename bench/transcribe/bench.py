@@ -118,6 +118,8 @@ def upbeat(body, unit):
 def ground_truth(name, abc, tmp):
     """notes (onset, value, pitch) in whole notes from the first bar line,
     the meter, or None with a reason when the tune does not suit"""
+    if re.search(r"(?m)^%%temperament", abc):
+        return None, "a tuning demonstration (chords only, each key a little apart)"
     head, body = one_voice(abc)
     if any(re.match(r"\s*M:", l) for l in body) or any("[M:" in l for l in body):
         return None, "meter changes"
