@@ -281,7 +281,6 @@ def score(truth, got):
 def run_one(args, build, name, gt, tempo, sigma, do_peer):
     notes, num, den = gt
     truth = truth_events(notes, num, den)
-    seed = hash((name, tempo, sigma)) & 0xffffffff
     seed = sum(ord(c) for c in name) * 1000 + tempo * 10 + sigma
     played, ev = perform(notes, tempo, sigma, seed)
     with tempfile.TemporaryDirectory() as tmp:
@@ -329,6 +328,9 @@ def main():
             chosen.append((name, gt))
     print(f"# {len(chosen)} tunes, {sum(len(g[0]) for _, g in chosen)} notes each performance set; "
           f"tempi {tempi}; drift +-{int(DRIFT * 100)} %")
+    if args.check and not chosen:
+        print("no tune to check")
+        sys.exit(1)
     jobs = [(name, gt, t, s) for name, gt in chosen for t in tempi for s in sigmas]
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         results = list(pool.map(lambda j: run_one(args, args.build, j[0], j[1], j[2], j[3], do_peer), jobs))
