@@ -291,7 +291,8 @@ def run_one(args, build, name, gt, tempo, sigma, do_peer):
             if got is not None:
                 theirs = score(truth, [g[:4] for g in got])
                 # read at the tempo it chose: the best of half, same, twice
-                fair = max((score(truth, musicxml.rescaled(got, f, num, den))
+                first = min(n[0] for n in notes)
+                fair = max((score(truth, musicxml.rescaled(got, f, num, den, first))
                             for f in (Fraction(1, 2), Fraction(1), Fraction(2))),
                            key=lambda r: r[0] + r[1])
     return name, tempo, sigma, mine, theirs, fair
@@ -339,7 +340,8 @@ def main():
     print()
     print("Share of notes with the right written value, the right place (bar and place in it),")
     print("and of bars holding exactly the right notes, in %. MuseScore 'rescaled': its score read")
-    print("at half, the same or twice its own tempo, whichever fits best, in the tune's meter.")
+    print("at half, the same or twice its own tempo, whichever fits best, in the tune's meter,")
+    print("its first note moved to where the tune's first note stands.")
     print()
     print("sigma | notes | quirnel_transcribe     | MuseScore 3 as written | MuseScore 3 rescaled")
     print("  ms  |       | value  place   bars   | value  place   bars    | value  place   bars")

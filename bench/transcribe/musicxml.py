@@ -66,13 +66,17 @@ def notes(path):
     return [tuple(n) for n in out]
 
 
-def rescaled(notes, factor, num, den):
-    """the same notes with every time times `factor`, in bars of num/den:
-    MuseScore may read a performance at twice or half its tempo"""
+def rescaled(notes, factor, num, den, first=None):
+    """the same notes with every time times `factor`, in bars of num/den,
+    the first note moved to `first` (MuseScore may read a performance at
+    twice or half its tempo, and drops the silence before the first note)"""
     barlen = Fraction(num, den)
+    shift = 0
+    if first is not None and notes:
+        shift = first - min(n[4] for n in notes) * factor
     out = []
     for midi, bar, place, value, onset in notes:
-        t = onset * factor
+        t = onset * factor + shift
         b = int(t // barlen) + 1
         out.append((midi, b, t - (b - 1) * barlen, value * factor))
     return out
