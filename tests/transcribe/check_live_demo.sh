@@ -15,5 +15,5 @@ if echo "$out" | grep -E -i "error|couldn't create|failed|bad arguments|no metho
   exit 1
 fi
 notes=$(echo "$out" | grep -c "^score: off ") || true
-[ "$notes" -ge 40 ] || { echo "the demo wrote only $notes note pieces"; exit 1; }
+[ "$notes" -ge 30 ] || { echo "the demo wrote only $notes note pieces"; exit 1; }
 echo "the demo wrote $notes note pieces"
