@@ -10,9 +10,9 @@ from pdgen import Canvas  # noqa: E402
 SLOTS = """BPM WTIME NUMER DENOM BARLEN STEP64 CHORDWIN RESTMIN PENDING PEND_ON PEND_END HELD
 REF_ON POS TRIPEND STATE BC_SYN BC_LASTLEN LINES BC_BAR NCH PLIMIT DLIMIT LDIV
 T_NEXT NOW IVAL GAP T1 D1 N1 T2 D2 N2 LEN OPENTRIP UNIT REST64 NOTE64 INTRIP TRIPC
-BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW""".split()
+BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW GL RPOS RLEFT RCHUNK""".split()
 S = {n: i for i, n in enumerate(SLOTS)}
-NSLOT = 64
+NSLOT = 96
 assert len(SLOTS) <= NSLOT
 
 
@@ -201,9 +201,9 @@ def quantize_sub():
     rf = cv.obj(400, 560, "r $0-follow")
     ft = cv.obj(400, 590, "t b b b")
     cv.c(rf, 0, ft)
-    f1 = X(cv, 560, 620, "{RATIO}=min(1.25, max(0.8, {RATIO}+0.2*min(1, {LEN}/16)*(({T_NEXT}-{REF_ON})/({LEN}*{WTIME}/64)-{RATIO})))")
+    f1 = X(cv, 560, 620, "{RATIO}=if({LEN} >= 8*{BARLEN}-0.01, {RATIO}, min(1.25, max(0.8, {RATIO}+0.2*min(1, {LEN}/16)*(({T_NEXT}-{REF_ON})/({LEN}*{WTIME}/64)-{RATIO}))))")
     cv.c(ft, 2, f1)
-    f2 = X(cv, 480, 660, "{REF_ON}={REF_ON}+{LEN}*{WTIME}/64*{RATIO}; {REF_ON}={REF_ON}+0.2*({T_NEXT}-{REF_ON})")
+    f2 = X(cv, 480, 660, "{REF_ON}={REF_ON}+{LEN}*{WTIME}/64*{RATIO}; {REF_ON}=if({LEN} >= 8*{BARLEN}-0.01, {T_NEXT}, {REF_ON}+0.2*({T_NEXT}-{REF_ON}))")
     cv.c(ft, 1, f2)
     adv = cv.obj(400, 700, "s $0-advance")
     cv.c(ft, 0, adv)
@@ -277,7 +277,7 @@ def lead_sub():
     cv.c(t, 0, et)
     e = cv.obj(120, 350, "s $0-emit")
     cv.c(et, 1, e)
-    f = X(cv, 20, 390, "{REF_ON}={REF_ON}+{LEN}*{WTIME}/64*{RATIO}; {REF_ON}={REF_ON}+0.2*({T_NEXT}-{REF_ON})")
+    f = X(cv, 20, 390, "{REF_ON}={REF_ON}+{LEN}*{WTIME}/64*{RATIO}; {REF_ON}=if({LEN} >= 8*{BARLEN}-0.01, {T_NEXT}, {REF_ON}+0.2*({T_NEXT}-{REF_ON}))")
     cv.c(et, 0, f)
     fa = cv.obj(20, 430, "s $0-advance")
     cv.c(f, 0, fa)
@@ -359,12 +359,25 @@ def emit_sub():
     cv.c(rt, 2, rb)
     rbs = cv.obj(140, 260, "s $0-bcfeed")
     cv.c(rb, 0, rbs)
-    rk = X(cv, 80, 300, "int({REST64}/{UNIT}+0.5)")
+    # a rest goes to the score one beam group at a time: the counter cuts a
+    # rest in passes as long as what was left of the group it began in
+    rk = X(cv, 80, 300, "{RPOS}=fmod({POS}+{NOTE64}, {BARLEN}); {RLEFT}={REST64}; 64")
     cv.c(rt, 1, rk)
-    rkm = cv.msg(80, 330, "rest $1")
-    cv.c(rk, 0, rkm)
-    rks = cv.obj(80, 360, "s $0-score")
+    ru = cv.obj(80, 330, "until")
+    cv.c(rk, 0, ru)
+    rc2 = X(cv, 80, 360, "{RCHUNK}=if({UNIT}=={STEP64}, min({RLEFT}, {GL}-fmod({RPOS}, {GL})), {RLEFT}); {RPOS}={RPOS}+{RCHUNK}; {RLEFT}={RLEFT}-{RCHUNK}; int({RCHUNK}/{UNIT}+0.5)")
+    cv.c(ru, 0, rc2)
+    rkt = cv.obj(80, 390, "t b f")
+    cv.c(rc2, 0, rkt)
+    rkm = cv.msg(160, 420, "rest $1")
+    cv.c(rkt, 1, rkm)
+    rks = cv.obj(160, 450, "s $0-score")
     cv.c(rkm, 0, rks)
+    rst = X(cv, 80, 480, "{RLEFT} < 0.01")
+    cv.c(rkt, 0, rst)
+    rss = cv.obj(80, 510, "sel 1")
+    cv.c(rst, 0, rss)
+    cv.c(rss, 0, ru, 1)
     rsy = cv.obj(20, 400, "s $0-sync")
     cv.c(rt, 0, rsy)
 
@@ -522,7 +535,7 @@ def settings_sub():
     cv.c(dg, 0, dgp)
     lt2 = cv.obj(140, 790, "t a a")
     cv.c(dgp, 0, lt2); cv.c(lr, 1, lt2)
-    st = X(cv, 140, 820, "{LDIV}=if($f2 > 0, $f2, 16); {STEP64}=64/{LDIV}")
+    st = X(cv, 140, 820, "{LDIV}=if($f2 > 0, $f2, 16); {STEP64}=64/{LDIV}; {GL}=max({STEP64}, $f1 * {STEP64})")
     cv.c(lt2, 1, st)
     cv.c(lt2, 0, lp)
     bm = cv.obj(260, 850, "list prepend bar")
