@@ -10,7 +10,7 @@ from pdgen import Canvas  # noqa: E402
 SLOTS = """BPM WTIME NUMER DENOM BARLEN STEP64 CHORDWIN RESTMIN PENDING PEND_ON PEND_END HELD
 REF_ON POS TRIPEND STATE BC_SYN BC_LASTLEN LINES BC_BAR NCH PLIMIT DLIMIT LDIV
 T_NEXT NOW IVAL GAP T1 D1 N1 T2 D2 N2 LEN OPENTRIP UNIT REST64 NOTE64 INTRIP TRIPC
-BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW GL RPOS RLEFT RCHUNK""".split()
+BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW GL RPOS RLEFT RCHUNK KREST""".split()
 S = {n: i for i, n in enumerate(SLOTS)}
 NSLOT = 96
 assert len(SLOTS) <= NSLOT
@@ -319,7 +319,11 @@ def emit_sub():
     cv.c(nt, 3, pp)
     pps = cv.obj(480, 360, "s $0-pitch")
     cv.c(pp, 0, pps)
-    sk = X(cv, 400, 400, "int({NOTE64}/{UNIT}+0.5)")
+    # a note that begins inside a beam group goes to the score in two parts,
+    # to the group's end and on from there, the first tied on (the half
+    # step after it writes no piece but ties the last one): the counter
+    # cuts a note in passes as long as what was left of its first group
+    sk = X(cv, 400, 400, "{KREST}=int({NOTE64}/{UNIT}+0.5); {RCHUNK}=if({UNIT}=={STEP64}, min({KREST}, int(({GL}-fmod({POS}, {GL}))/{UNIT}+0.5)), {KREST}); {KREST}={KREST}-{RCHUNK}; {RCHUNK}+if({KREST} > 0, 0.5, 0)")
     cv.c(nt, 2, sk)
     skm = cv.msg(400, 430, "step $1, bang")
     cv.c(sk, 0, skm)
@@ -346,8 +350,24 @@ def emit_sub():
     # the chord loop starts counting at 1: set before the loop
     cn1 = cv.obj(220, 500, "t f b")
     cv.c(cn, 0, cn1); cv.c(cn1, 0, cu); cv.c(cn1, 1, c0); cv.c(c0, 0, ci, 1)
-    sy = cv.obj(300, 720, "s $0-sync")
-    cv.c(nt, 0, sy)
+    ct2 = cv.obj(300, 720, "t b b")
+    cv.c(nt, 0, ct2)
+    kc = X(cv, 400, 750, "{KREST}")
+    cv.c(ct2, 1, kc)
+    kcm = cv.obj(400, 780, "moses 0.5")
+    cv.c(kc, 0, kcm)
+    kct = cv.obj(480, 810, "t f b")
+    cv.c(kcm, 1, kct)
+    kcp = X(cv, 560, 840, "pit$0[0]")
+    cv.c(kct, 1, kcp)
+    kcps = cv.obj(560, 870, "s $0-pitch")
+    cv.c(kcp, 0, kcps)
+    kcs = cv.msg(480, 900, "step $1, bang")
+    cv.c(kct, 0, kcs)
+    kcss = cv.obj(480, 930, "s $0-score")
+    cv.c(kcs, 0, kcss)
+    sy = cv.obj(300, 960, "s $0-sync")
+    cv.c(ct2, 0, sy)
     # the rest
     rc = X(cv, 20, 130, "{REST64} > 0")
     cv.c(t, 0, rc)
