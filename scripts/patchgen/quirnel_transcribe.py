@@ -10,7 +10,7 @@ from pdgen import Canvas  # noqa: E402
 SLOTS = """BPM WTIME NUMER DENOM BARLEN STEP64 CHORDWIN RESTMIN PENDING PEND_ON PEND_END HELD
 REF_ON POS TRIPEND STATE BC_SYN BC_LASTLEN LINES BC_BAR NCH PLIMIT DLIMIT LDIV
 T_NEXT NOW IVAL GAP T1 D1 N1 T2 D2 N2 LEN OPENTRIP UNIT REST64 NOTE64 INTRIP TRIPC
-BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW GL RPOS RLEFT RCHUNK KREST""".split()
+BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW GL RPOS RLEFT RCHUNK KREST QIN SLEN""".split()
 S = {n: i for i, n in enumerate(SLOTS)}
 NSLOT = 96
 assert len(SLOTS) <= NSLOT
@@ -118,7 +118,14 @@ def onset_sub():
 RESTMIN_EFF = "if({RESTMIN} > 0, {RESTMIN}, 0.6*{STEP64}*{WTIME}/64)"
 # within an open triplet group every interval counts in eighth triplets
 KTRIP = "max(1, min(int({IVAL}/({WTIME}/{TDIV})+0.5), int(({TRIPEND}-{POS})*{TDIV}/64+0.5)))"
-STRAIGHT = "max({STEP64}, int(64*{N1}/{D1}/{STEP64}+0.5)*{STEP64})"
+# the straight value of an interval, in 64ths: the finest grid's answer, or
+# the eighth grid's for an interval of a quarter or longer when it lies
+# within 1.5 times (from a half note on: 3 times) the finest one's distance,
+# since long notes drift the most. One rule, [r $0-quantize], fills SLEN.
+STRAIGHT = "{SLEN}"
+STRAIGHT_RULE = ("{COARSE}={QIN} >= {WTIME}/4 && abs({QIN}-{T3}) < if({QIN} >= {WTIME}/2, 3, 1.5)*abs({QIN}-{T1}); "
+                 "{N1}=if({COARSE}, {N3}, {N1}); {D1}=if({COARSE}, {D3}, {D1}); "
+                 "{SLEN}=max({STEP64}, int(64*{N1}/{D1}/{STEP64}+0.5)*{STEP64})")
 
 
 def quantize_sub():
@@ -140,17 +147,21 @@ def quantize_sub():
     m3 = cv.obj(1060, 80, "metrafit")
     r3 = cv.obj(1060, 50, "r $0-mf3")
     cv.c(r3, 0, m3)
-    r3b = cv.obj(1060, 230, "r $0-q3")
-    cv.c(r3b, 0, m3)
     for o, n in enumerate(["T3", "D3", "N3"]):
         w = X(cv, 1060, 120 + 30 * o, "{%s}=$f1" % n)
         cv.c(m3, o, w)
-    q1 = cv.obj(900, 420, "s $0-q1")
-    r1b = cv.obj(900, 450, "r $0-q1")
-    cv.c(r1b, 0, m1)
+    rq = cv.obj(1060, 280, "r $0-quantize")
+    rqt = cv.obj(1060, 310, "t b f f f")
+    cv.c(rq, 0, rqt)
+    rqi = X(cv, 1160, 340, "{QIN}=$f1")
+    cv.c(rqt, 3, rqi)
+    cv.c(rqt, 2, m3)
+    cv.c(rqt, 1, m1)
+    rqr = X(cv, 1060, 370, STRAIGHT_RULE)
+    cv.c(rqt, 0, rqr)
     q2 = cv.obj(1000, 420, "r $0-q2")
     cv.c(q2, 0, m2)
-    cv.text(880, 500, "straight: plimit 1; tuplet: the plimit given; coarse: straight \\, one column coarser (eighths)", 30)
+    cv.text(880, 500, "straight: plimit 1; tuplet: the plimit given, one column finer; coarse: straight, one column coarser (eighths)", 30)
 
     # complete: the pending note ends where the next onset begins
     y = 60
@@ -160,19 +171,18 @@ def quantize_sub():
     # 1 interval and gap
     a = X(cv, 20, 130, "{GAP}=if({HELD} > 0, -1, ({T_NEXT}-{PEND_END})/{RATIO}); {IRAW}=({T_NEXT}-{PEND_ON})/{RATIO}; {IVAL}=({T_NEXT}-{REF_ON})/{RATIO}")
     cv.c(t, 5, a)
-    at = cv.obj(20, 160, "t f f f")
+    at = cv.obj(20, 160, "t f b")
     cv.c(a, 0, at)
-    s1 = cv.obj(20, 190, "s $0-q1")
-    s2 = cv.obj(120, 190, "s $0-q2")
-    s3 = cv.obj(220, 190, "s $0-q3")
-    cv.c(at, 2, s3); cv.c(at, 0, s1)
-    ir = X(cv, 120, 160, "{IRAW}")
+    ir = X(cv, 120, 190, "{IRAW}")
     cv.c(at, 1, ir)
+    s2 = cv.obj(120, 220, "s $0-q2")
     cv.c(ir, 0, s2)
+    s1 = cv.obj(20, 190, "s $0-quantize")
+    cv.c(at, 0, s1)
     # 2 decision
     d = X(cv, 20, 230, "{INTRIP}={TRIPEND} > {POS}+0.01; {TDIVC}=if({D2}==24, 24, 12); {TRIPC}={PLIMIT} >= 2 && ({D2}==12 || {D2}==6 || {D2}==24) && fmod({POS}, 192/{TDIVC}) < 0.01 && abs({IRAW}-{T2}) < 0.35*abs({IRAW}-int({IRAW}/({WTIME}*pow(2, {DLIMIT})/256)+0.5)*{WTIME}*pow(2, {DLIMIT})/256) && 64*{N2}/{D2} < 192/{TDIVC}-0.1")
     cv.c(t, 4, d)
-    d2 = X(cv, 20, 290, "{COARSE}={IVAL} >= {WTIME}/4 && abs({IVAL}-{T3}) < if({IVAL} >= {WTIME}/2, 3, 1.5)*abs({IVAL}-{T1}); {N1}=if({COARSE}, {N3}, {N1}); {D1}=if({COARSE}, {D3}, {D1}); {LEN}=min(8*{BARLEN}, if({INTRIP}, " + KTRIP + "*64/{TDIV}, if({TRIPC}, int({TDIVC}*{N2}/{D2}+0.5)*64/{TDIVC}, " + STRAIGHT + "))); {OPENTRIP}=!{INTRIP} && {TRIPC}; {TDIV}=if({OPENTRIP}, {TDIVC}, {TDIV}); {UNIT}=if({INTRIP} || {TRIPC}, 64/{TDIV}, {STEP64}); {REST64}=0; {TRIPEND}=if({OPENTRIP}, {POS}+192/{TDIV}, {TRIPEND})")
+    d2 = X(cv, 20, 290, "{LEN}=min(8*{BARLEN}, if({INTRIP}, " + KTRIP + "*64/{TDIV}, if({TRIPC}, int({TDIVC}*{N2}/{D2}+0.5)*64/{TDIVC}, " + STRAIGHT + "))); {OPENTRIP}=!{INTRIP} && {TRIPC}; {TDIV}=if({OPENTRIP}, {TDIVC}, {TDIV}); {UNIT}=if({INTRIP} || {TRIPC}, 64/{TDIV}, {STEP64}); {REST64}=0; {TRIPEND}=if({OPENTRIP}, {POS}+192/{TDIV}, {TRIPEND})")
     cv.c(t, 3, d2)
     # 3 rest: a gap long enough becomes a rest of its own quantized length
     g = X(cv, 20, 370, "if({GAP} >= " + RESTMIN_EFF + ", if({UNIT}=={STEP64}, 1, 2), 0)")
@@ -183,7 +193,7 @@ def quantize_sub():
     cv.c(gs, 0, gt)
     gq = X(cv, 120, 460, "{GAP}")
     cv.c(gt, 1, gq)
-    gqs = cv.obj(120, 490, "s $0-q1")
+    gqs = cv.obj(120, 490, "s $0-quantize")
     cv.c(gq, 0, gqs)
     gr = X(cv, 20, 520, "{REST64}=max(0, min(" + STRAIGHT + ", {LEN}-{STEP64}))")
     cv.c(gt, 0, gr)
@@ -228,12 +238,9 @@ def quantize_sub():
     cv.c(fs, 0, ftt)
     fa = X(cv, 700, 180, "{IVAL}=(if({HELD} > 0 || {PEND_END} < {PEND_ON}, {NOW}, {PEND_END})-{REF_ON})/{RATIO}+0.4*{STEP64}*{WTIME}/64")
     cv.c(ftt, 3, fa)
-    fat = cv.obj(700, 210, "t f f")
-    cv.c(fa, 0, fat)
-    fas = cv.obj(700, 240, "s $0-q1")
-    fas3 = cv.obj(800, 240, "s $0-q3")
-    cv.c(fat, 1, fas3); cv.c(fat, 0, fas)
-    fd = X(cv, 640, 280, "{COARSE}={IVAL} >= {WTIME}/4 && abs({IVAL}-{T3}) < if({IVAL} >= {WTIME}/2, 3, 1.5)*abs({IVAL}-{T1}); {N1}=if({COARSE}, {N3}, {N1}); {D1}=if({COARSE}, {D3}, {D1}); {INTRIP}={TRIPEND} > {POS}+0.01; {LEN}=min(8*{BARLEN}, if({INTRIP}, " + KTRIP + "*64/{TDIV}, " + STRAIGHT + ")); {UNIT}=if({INTRIP}, 64/{TDIV}, {STEP64}); {OPENTRIP}=0; {REST64}=0; {NOTE64}={LEN}")
+    fas = cv.obj(700, 210, "s $0-quantize")
+    cv.c(fa, 0, fas)
+    fd = X(cv, 640, 280, "{INTRIP}={TRIPEND} > {POS}+0.01; {LEN}=min(8*{BARLEN}, if({INTRIP}, " + KTRIP + "*64/{TDIV}, " + STRAIGHT + ")); {UNIT}=if({INTRIP}, 64/{TDIV}, {STEP64}); {OPENTRIP}=0; {REST64}=0; {NOTE64}={LEN}")
     cv.c(ftt, 2, fd)
     fe = cv.obj(600, 320, "s $0-emit")
     cv.c(ftt, 1, fe)
@@ -266,12 +273,9 @@ def lead_sub():
     # the gap itself
     g = X(cv, 100, 170, "{IVAL}=({T_NEXT}-{REF_ON})/{RATIO}")
     cv.c(t, 2, g)
-    gt_ = cv.obj(100, 200, "t f f")
-    cv.c(g, 0, gt_)
-    gs = cv.obj(100, 230, "s $0-q1")
-    gs3 = cv.obj(200, 230, "s $0-q3")
-    cv.c(gt_, 1, gs3); cv.c(gt_, 0, gs)
-    d = X(cv, 60, 270, "{COARSE}={IVAL} >= {WTIME}/4 && abs({IVAL}-{T3}) < if({IVAL} >= {WTIME}/2, 3, 1.5)*abs({IVAL}-{T1}); {N1}=if({COARSE}, {N3}, {N1}); {D1}=if({COARSE}, {D3}, {D1}); {LEN}=if({IVAL} >= " + RESTMIN_EFF + ", min(8*{BARLEN}, " + STRAIGHT + "), 0); {REST64}={LEN}; {NOTE64}=0; {OPENTRIP}=0; {UNIT}={STEP64}")
+    gs = cv.obj(100, 200, "s $0-quantize")
+    cv.c(g, 0, gs)
+    d = X(cv, 60, 270, "{LEN}=if({IVAL} >= " + RESTMIN_EFF + ", min(8*{BARLEN}, " + STRAIGHT + "), 0); {REST64}={LEN}; {NOTE64}=0; {OPENTRIP}=0; {UNIT}={STEP64}")
     cv.c(t, 1, d)
     et = cv.obj(20, 320, "t b b")
     cv.c(t, 0, et)
