@@ -93,5 +93,8 @@ for t in ["1) float - tempo in quarter notes per minute (default 120).",
 ref.obj(10, y + 4, "cnv 2 740 2 empty empty empty 8 12 0 13 #202020 #000000 0", raw=True)
 ref.h = y + 40
 cv.sub(890, 14, ref)
-cv.text(820, 1090, "quirnel library", 20)
+cv.text(360, 1132, "see also:", 10)
+for x, name in ((450, "quirnel_score"), (580, "quirnel_barclock"), (730, "metrafit"), (820, "notein")):
+    cv.obj(x, 1132, name)
+cv.text(820, 1090, "updated for quirnel 0.6", 24)
 cv.save(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "help/quirnel_transcribe-help.pd"))
