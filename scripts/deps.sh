@@ -8,6 +8,8 @@ packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-de
 # the deken package: its maker reads binaries as deken does; its check uses
 # pd-deken's own parser of package names
 packages="$packages python3 python3-pyelftools python3-pefile python3-macholib tcl pd-deken"
+# the transcription tests and benchmark: their harness and abcmidi's tunes
+packages="$packages abcmidi"
 # clang with libFuzzer builds the fuzz targets
 packages="$packages clang libclang-rt-14-dev"
 packages="$packages ${QUIRNEL_EXTRA_PACKAGES:-}"
