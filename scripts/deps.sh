@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what building and testing need, from Debian's packages, once:
 # the Pd host and its development header, the compiler, CMake, GoogleTest
-# and Google Benchmark; what the deken package needs. Runs again harmlessly.
+# and Google Benchmark; what the deken package needs; clang for the fuzz
+# targets. Runs again harmlessly.
 set -eu
 packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-dev binutils coreutils"
 # the deken package: its maker reads binaries as deken does; its check uses
@@ -9,6 +10,8 @@ packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-de
 packages="$packages python3 python3-pyelftools python3-pefile python3-macholib tcl pd-deken"
 # the transcription tests and benchmark: their harness and abcmidi's tunes
 packages="$packages abcmidi"
+# clang with libFuzzer builds the fuzz targets
+packages="$packages clang libclang-rt-14-dev"
 packages="$packages ${QUIRNEL_EXTRA_PACKAGES:-}"
 missing=""
 for p in $packages; do

@@ -37,6 +37,17 @@ constexpr int kMaxGapDivisions = 65536;
 
 static_assert(kMaxGapDivisions < (1 << 24), "every count of divisions is exact in a float");
 
+// The most bar numbers one note may send: each runs the patch below the
+// bars outlet, and thousands at once would stall the message thread (an
+// audible dropout). The longest rest counted above crosses no more bar
+// lines than this in bars of 16 divisions (4/4 with sixteenths) or longer,
+// so those count as before; in shorter bars a longer rest starts the count
+// again, as a rest too long to count does. In bars of one beat at 240 beats
+// per minute the limit is over 17 minutes of rest.
+constexpr int kMaxBarsPerMessage = kMaxGapDivisions / 16 + 1;
+
+static_assert(kMaxBarsPerMessage == 4097, "the help patch and the README name this number");
+
 constexpr t_float kDefaultBpm = 120;
 constexpr t_float kDefaultNumer = 4;
 constexpr t_float kDefaultDenom = 4;
@@ -145,6 +156,31 @@ void quirnel_barclock_followon(t_quirnel_barclock *x) {
     x->outstart = -1;
 }
 
+// A rest the clock cannot count: the note starts the count again, as the
+// first note of bar 1.
+void quirnel_barclock_restart(t_quirnel_barclock *x) {
+    x->ndurs = 0;
+    x->allcount = 0;
+    x->barcount = 0;
+    quirnel_barclock_begin(x);
+}
+
+// How many bar lines a rest of ndurs divisions crosses from the place in
+// the bar: every whole bar in it, and one more if what is left reaches the
+// bar's end. Counting stops past the limit, so a bar of one division costs
+// no more than the limit either.
+int barscrossed(t_float barcount, int ndurs, t_float barlen) {
+    int bars = 0;
+    t_float newcount = static_cast<t_float>(ndurs);
+    while (newcount >= barlen && bars <= kMaxBarsPerMessage) {
+        bars = bars + 1;
+        newcount = newcount - barlen;
+    }
+    if (bars <= kMaxBarsPerMessage && barcount + newcount >= barlen)
+        bars = bars + 1;
+    return bars;
+}
+
 // After a rest: the rest is counted off in divisions, the bars it spans
 // are counted, and the note is placed in its bar.
 void quirnel_barclock_gap(t_quirnel_barclock *x) {
@@ -157,19 +193,21 @@ void quirnel_barclock_gap(t_quirnel_barclock *x) {
     if (x->tdiff > kRestMs) {
         pd_error(x, "quirnel_barclock: rest of %g ms too long to count, counting starts again",
                  static_cast<double>(gap));
-        x->ndurs = 0;
-        x->allcount = 0;
-        x->barcount = 0;
-        quirnel_barclock_begin(x);
+        quirnel_barclock_restart(x);
+        return;
+    }
+    // counted before any bar number goes out, so that none of them do
+    const int bars = barscrossed(x->barcount, x->ndurs, x->barlen);
+    if (bars > kMaxBarsPerMessage) {
+        pd_error(x,
+                 "quirnel_barclock: rest of %g ms crosses more than %d bar lines, counting "
+                 "starts again",
+                 static_cast<double>(gap), kMaxBarsPerMessage);
+        quirnel_barclock_restart(x);
         return;
     }
     x->allcount = x->allcount + static_cast<t_float>(x->ndurs);
-    t_float newcount = static_cast<t_float>(x->ndurs);
-    while (newcount >= x->barlen) {
-        quirnel_barclock_sendbar(x);
-        newcount = newcount - x->barlen;
-    }
-    if (x->barcount + newcount >= x->barlen)
+    for (int i = 0; i < bars; i++)
         quirnel_barclock_sendbar(x);
     x->barcount = barplace(x->barcount + static_cast<t_float>(x->ndurs), x->barlen);
     x->outstart = x->barcount;

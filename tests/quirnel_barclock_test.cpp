@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -370,16 +371,71 @@ TEST(quirnel_barclock_guards, ARestPastTheLimitStartsTheCountAgainAndTheNextNote
     EXPECT_EQ(2, x->allcount);
 }
 
-TEST(quirnel_barclock_guards, BarsOfOneDivisionBoundTheBarNumbersOfOneNote) {
+TEST(quirnel_barclock_guards, TheLongestRestIn44FromTheEndOfABarStillCounts) {
+    // place 15, then 65536 divisions of rest: 4096 whole bars and the one
+    // the rest completes, the most bar numbers one note may send
     Bc *x = make();
-    rhost::send(&x->x_obj, "bar 1 16 16");
-    ASSERT_EQ(1, x->barlen);
-    note(x, 60, 0, 0);
+    note(x, 60, 15, 0);
+    note(x, 62, 0, x->notedur);   // follows on: place 15
+    ASSERT_EQ(15, x->barcount);
     rhost::clear();
-    note(x, 62, 4, 65536 * 125);
-    EXPECT_EQ(65537u, rhost::on(1).size());
-    EXPECT_EQ(1 + 65537, x->nbars);
-    EXPECT_EQ(0, x->barcount);
+    note(x, 64, 4, x->start + 65536 * 125);
+    EXPECT_EQ(0u, count(rhost::Kind::Error));
+    EXPECT_EQ(65537, x->ndurs);
+    ASSERT_EQ(static_cast<size_t>(kMaxBarsPerMessage), rhost::on(1).size());
+    EXPECT_EQ(2, rhost::on(1).front());
+    EXPECT_EQ(1 + kMaxBarsPerMessage, rhost::on(1).back());
+    EXPECT_EQ(1 + kMaxBarsPerMessage, x->nbars);
+    EXPECT_EQ((15 + 65537) % 16, x->barcount);
+}
+
+// In bars of one division every division of rest is a bar number: the
+// limit on bar numbers comes long before the limit on divisions.
+TEST(quirnel_barclock_guards, BarNumbersPastTheLimitAreRefusedBeforeAnyIsSent) {
+    struct Case {
+        t_float divisions;   // of rest after a note of no length
+        size_t bars, errors;
+    };
+    const Case cases[] = {
+        {kMaxBarsPerMessage - 1, kMaxBarsPerMessage, 0},   // ndurs is one more than the rest
+        {kMaxBarsPerMessage, kMaxBarsPerMessage + 1u, 1},
+        {65536, 1, 1},
+    };
+    for (const Case &c : cases) {
+        Bc *x = make();
+        rhost::send(&x->x_obj, "bar 1 16 16");
+        ASSERT_EQ(1, x->barlen);
+        note(x, 60, 0, 0);
+        rhost::clear();
+        note(x, 62, 4, c.divisions * 125);
+        EXPECT_EQ(c.errors, count(rhost::Kind::Error)) << c.divisions;
+        if (c.errors == 0) {
+            EXPECT_EQ(c.bars, rhost::on(1).size()) << c.divisions;
+            EXPECT_EQ(1 + c.bars, x->nbars) << c.divisions;
+            EXPECT_EQ(0, x->barcount) << c.divisions;
+            continue;
+        }
+        // one error line first, then the note as the first of a new count
+        const std::vector<std::string> lines = rhost::lines();
+        ASSERT_EQ(4u, lines.size()) << c.divisions;
+        char want[200];
+        std::snprintf(want, sizeof want,
+                      "error: quirnel_barclock: rest of %g ms crosses more than 4097 bar lines, "
+                      "counting starts again",
+                      static_cast<double>(c.divisions * 125));
+        EXPECT_EQ(want, lines[0]);
+        EXPECT_EQ((std::vector<std::string>{"out1: 1", "start", "out0: 0 62 4 0 100"}),
+                  std::vector<std::string>(lines.begin() + 1, lines.end()));
+        EXPECT_EQ(1, x->nbars);
+        EXPECT_EQ(1, x->allcount);
+        EXPECT_EQ(0, x->barcount);
+        EXPECT_EQ(0, x->ndurs);
+        // and the count goes on from there
+        note(x, 64, 4, x->start + 500);
+        EXPECT_EQ(-1, x->outstart);
+        EXPECT_EQ(2, x->nbars);
+        EXPECT_EQ(0, x->barcount);
+    }
 }
 
 TEST(quirnel_barclock_guards, ExtremeTimesAndLengthsStayWithinTheCounts) {

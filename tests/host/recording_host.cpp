@@ -55,12 +55,13 @@ struct Host {
     std::vector<std::string> outlet_names;
     // outlet index and owner names, per created object
     std::map<const t_object *, std::vector<std::string>> names_of;
-    std::map<const t_object *, int> outlet_count;
+    std::map<const t_object *, std::vector<t_outlet *>> outlets_of;
 };
 
 // Counts the allocations made by plug-in code: on while a method or a
-// creator runs, off again inside every host call it makes.
-bool counting = false;
+// creator runs, off again inside every host call it makes. Only the thread
+// that runs the plug-in counts: a fuzzer's own threads allocate too.
+thread_local bool counting = false;
 size_t plugin_news = 0;
 
 struct Counting {
@@ -261,6 +262,34 @@ t_object *create(const std::string &text) {
     return create(name, a);
 }
 
+void destroy(t_object *x) {
+    Host &h = host();
+    for (t_outlet *o : h.outlets_of[x])
+        delete o;
+    h.outlets_of.erase(x);
+    h.names_of.erase(x);
+    std::free(x);
+}
+
+std::vector<t_symbol *> selectors(const std::string &name) {
+    std::vector<t_symbol *> out;
+    auto c = host().classes.find(name);
+    if (c == host().classes.end())
+        return out;
+    if (c->second->bang)
+        out.push_back(gensym("bang"));
+    if (c->second->floatm)
+        out.push_back(gensym("float"));
+    for (const Method &m : c->second->methods)
+        out.push_back(m.selector);
+    return out;
+}
+
+std::vector<t_outlet *> outlets(const t_object *x) {
+    auto it = host().outlets_of.find(x);
+    return it == host().outlets_of.end() ? std::vector<t_outlet *>{} : it->second;
+}
+
 void send(t_object *obj, t_symbol *s, int argc, t_atom *argv) {
     t_class *c = *reinterpret_cast<t_class **>(obj);
     void *x = obj;
@@ -448,14 +477,15 @@ t_pd *pd_new(t_class *c) {
     *static_cast<t_class **>(x) = c;
     auto &h = rhost::host();
     h.names_of[static_cast<t_object *>(x)] = h.outlet_names;
-    h.outlet_count[static_cast<t_object *>(x)] = 0;
+    h.outlets_of[static_cast<t_object *>(x)].clear();
     return static_cast<t_pd *>(x);
 }
 
 t_outlet *outlet_new(t_object *owner, t_symbol * /*type*/) {
     rhost::Counting hostside(false);
-    int &n = rhost::host().outlet_count[owner];
-    return new _outlet{owner, n++};
+    std::vector<t_outlet *> &outlets = rhost::host().outlets_of[owner];
+    outlets.push_back(new _outlet{owner, static_cast<int>(outlets.size())});
+    return outlets.back();
 }
 
 void outlet_float(t_outlet *o, t_float f) {

@@ -55,6 +55,18 @@ void name_outlets(const std::vector<std::string> &names);
 t_object *create(const std::string &name, const std::vector<t_atom> &args);
 t_object *create(const std::string &text);   // "metrafit 90 3"
 
+// Releases an object as Pd does when a patch drops it (the classes have
+// no free function): its record and its outlets.
+void destroy(t_object *x);
+
+// The selectors a loaded class answers, in the order it registered them
+// ("bang" and "float" first where it has those methods); none when the
+// class is not loaded.
+std::vector<t_symbol *> selectors(const std::string &name);
+
+// An object's outlets, left to right (event outlet numbers index it).
+std::vector<t_outlet *> outlets(const t_object *x);
+
 // Sends a message as Pd's typed dispatch would, errors included.
 void send(t_object *x, t_symbol *selector, int argc, t_atom *argv);
 void send(t_object *x, const std::string &text);  // "bar 4 4", "0.5", "bang"
