@@ -17,8 +17,9 @@ class Canvas:
     def obj(self, x, y, text, raw=False):
         return self._add(("line", f"#X obj {x} {y} {text if raw else esc(text)};"))
 
-    def msg(self, x, y, text, raw=False):
-        return self._add(("line", f"#X msg {x} {y} {text if raw else esc(text)};"))
+    def msg(self, x, y, text, raw=False, width=None):
+        w = f", f {width}" if width else ""
+        return self._add(("line", f"#X msg {x} {y} {text if raw else esc(text)}{w};"))
 
     def text(self, x, y, text, width=None):
         w = f", f {width}" if width else ""

@@ -1,49 +1,90 @@
 #!/usr/bin/python3
 """Writes help/quirnel_transcribe-help.pd: the help patch of [quirnel_transcribe]."""
-import os, sys
+import os, sys, textwrap
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pdgen import Canvas  # noqa: E402
 
-W = 95
-cv = Canvas(None, 60, 20, 1020, 1130)
-cv.text(20, 14, "quirnel_transcribe - from a performance to a drawn score, note by note (it shows its score view's page where it is placed)", 100)
-cv.obj(8, 44, "cnv 1 1000 1 empty empty empty 8 12 0 13 #000000 #000000 0", raw=True)
-cv.text(20, 54, "Play into [quirnel_transcribe] as from a keyboard ('pitch velocity', velocity 0 lets a key go) or send it the notes of a sequencer ('pitch velocity onset-ms length-ms'). It quantizes each note with [metrafit], counts the bars with [quirnel_barclock] and writes the music into its [quirnel_score], which draws it while you play. Its left outlet passes on every value of the score view, its right outlet the bar number.", 120)
+# The window is about 1000 x 800: the object's page (780 x 500) stands at the
+# bottom left with its two [print]s under its outlets and the see-also row
+# between them, the examples and the keyboard above it, the settings and the
+# notes in the column on its right. Every example reaches the object through
+# one send, so no wire crosses the page. Pd's font 12 is 7 px a character
+# and 15 px a line; a comment's height comes from its width in characters.
+LINE = 15
 
-cv.text(20, 150, "a phrase from a sequencer (4/4 at 120): click", 60)
-ph = cv.msg(20, 175, "reset, 60 100 0 470, 62 100 498 480, 64 100 1004 230, 65 100 1247 235, 67 100 1503 700, 65 100 2246 230, 64 100 2497 950, flush", raw=False)
-cv.text(20, 262, "quarter, quarter, two eighths, a dotted quarter, an eighth and a half note, played a little off the beat", 60)
-cv.text(20, 292, "a chord and a rest, then a triplet:", 40)
-ch = cv.msg(20, 315, "reset, 60 100 0 450, 64 90 14 450, 67 80 29 450, 62 100 500 200, 64 100 1000 450, 60 100 1500 160, 62 100 1667 160, 64 100 1833 160, 65 100 2000 900, flush")
-cv.text(820, 380, "from a MIDI keyboard:", 22)
-kb = cv.obj(820, 410, "tgl 19 0 empty empty play 24 10 0 12 #fcfcfc #000000 #000000 0 1", raw=True)
-ni = cv.obj(900, 410, "notein")
-pk = cv.obj(900, 440, "pack f f")
-cv.c(ni, 0, pk, 0); cv.c(ni, 1, pk, 1)
-sp = cv.obj(900, 470, "spigot")
-cv.c(pk, 0, sp); cv.c(kb, 0, sp, 1)
-cv.text(20, 400, "settings:", 20)
-ms = [("tempo 90", 20), ("meter 3 4", 110), ("meter 6 8 6 16 6 16", 210), ("plimit 1", 400), ("chordwin 60", 490), ("restmin 100", 600)]
-mh = [cv.msg(x, 425, t) for t, x in ms]
-cv.text(240, 490, "start: a bar line now; flush: write the pending note; reset: a new score", 50)
-st = cv.msg(20, 480, "start")
-fl = cv.msg(90, 480, "flush")
-rs = cv.msg(160, 480, "reset")
-tr = cv.obj(20, 570, "quirnel_transcribe 120 4 4 2")
-cv.text(820, 570, "tempo 120, 4/4, tuplets allowed (plimit 2), sixteenths the finest (dlimit 4); the score view draws on its page", 22)
-# every example reaches the object through one send, so no wire crosses the page
-for h in [ph, ch, st, fl, rs] + mh:
-    x, y = [int(v) for v in cv.items[h][1].split()[2:4]]
-    sd = cv.obj(x + 0, y + (65 if h in (ph, ch) else 30), "s $0-in")
+
+def lines(text, width):
+    """Pd also breaks a comment's line after each semicolon"""
+    return sum(max(1, len(textwrap.wrap(p, width))) for p in text.split(";"))
+
+
+cv = Canvas(None, 60, 20, 1000, 772)
+cv.text(20, 4, "quirnel_transcribe - from a performance to a drawn score, note by note (it shows its score view's page where it is placed)", 123)
+cv.obj(8, 22, "cnv 1 975 1 empty empty empty 8 12 0 13 #000000 #000000 0", raw=True)
+DESC = "Play into [quirnel_transcribe] as from a keyboard ('pitch velocity', velocity 0 lets a key go) or send it the notes of a sequencer ('pitch velocity onset-ms length-ms'). It quantizes each note with [metrafit], counts the bars with [quirnel_barclock] and writes the music into its [quirnel_score], which draws it while you play. Its left outlet passes on every value of the score view, its right outlet the bar number."
+cv.text(20, 28, DESC, 137)
+TOP = 28 + LINE * lines(DESC, 137) + 6
+
+
+def send(h, x, y):
+    """an [s $0-in] under the message h"""
+    sd = cv.obj(x, y, "s $0-in")
     cv.c(h, 0, sd)
-rin = cv.obj(20, 540, "r $0-in")
+    return sd
+
+
+# the examples, above the object
+PHRASE = "reset, 60 100 0 470, 62 100 498 480, 64 100 1004 230, 65 100 1247 235, 67 100 1503 700, 65 100 2246 230, 64 100 2497 950, flush"
+CHORD = "reset, 60 100 0 450, 64 90 14 450, 67 80 29 450, 62 100 500 200, 64 100 1000 450, 60 100 1500 160, 62 100 1667 160, 64 100 1833 160, 65 100 2000 900, flush"
+cv.text(20, TOP, "a phrase from a sequencer (4/4 at 120): click", 46)
+ph = cv.msg(20, TOP + 18, PHRASE, width=44)
+ysend = TOP + 18 + LINE * max(lines(PHRASE, 44), lines(CHORD, 40)) + 10
+send(ph, 20, ysend)
+OFF = "quarter, quarter, two eighths, a dotted quarter, an eighth and a half note, played a little off the beat"
+cv.text(90, ysend, OFF, 36)
+cv.text(352, TOP, "a chord and a rest, then a triplet:", 40)
+ch = cv.msg(352, TOP + 18, CHORD, width=40)
+send(ch, 352, ysend)
+
+# a keyboard, beside the examples
+cv.text(660, TOP, "from a MIDI keyboard:", 12)
+ni = cv.obj(660, TOP + 36, "notein")
+pk = cv.obj(660, TOP + 60, "pack f f")
+cv.c(ni, 0, pk, 0); cv.c(ni, 1, pk, 1)
+kb = cv.obj(740, TOP + 60, "tgl 19 0 empty empty play 24 10 0 12 #fcfcfc #000000 #000000 0 1", raw=True)
+sp = cv.obj(660, TOP + 90, "spigot")
+cv.c(pk, 0, sp); cv.c(kb, 0, sp, 1)
+send(sp, 660, TOP + 114)
+
+# the object and its outlets; the see-also row between the two [print]s
+BOX = max(ysend + LINE * lines(OFF, 36), ysend + 20) + 4
+rin = cv.obj(20, BOX - 24, "r $0-in")
+tr = cv.obj(20, BOX, "quirnel_transcribe 120 4 4 2")
 cv.c(rin, 0, tr)
-spo = cv.obj(900, 500, "s $0-in")
-cv.c(sp, 0, spo)
-pr = cv.obj(20, 1090, "print score")
-pb = cv.obj(250, 1090, "print bar")
+BOTTOM = BOX + 500 + 8
+pr = cv.obj(20, BOTTOM, "print score")
+pb = cv.obj(730, BOTTOM, "print bar")
 cv.c(tr, 0, pr); cv.c(tr, 1, pb)
-cv.text(820, 700, "The console shows each value as 'NAME value': a note piece ends with 'off', a rest with 'rest', a bar line with 'bar'. How the notes are written: open [pd how-it-writes]", 22)
+cv.h = BOTTOM + 26
+
+# the settings and the notes, in the column on the right
+X2, W2 = 812, 25
+cv.text(X2, TOP, "settings:", 20)
+rows = [[("tempo 90", 0), ("meter 3 4", 85)], [("meter 6 8 6 16 6 16", 0)],
+        [("plimit 1", 0), ("chordwin 60", 85)], [("restmin 100", 0), ("start", 98)],
+        [("flush", 0), ("reset", 68)]]
+y = TOP + 18
+for row in rows:
+    for t, dx in row:
+        send(cv.msg(X2 + dx, y, t), X2 + dx, y + 24)
+    y += 48
+y += 2
+for t in ["start: a bar line now; flush: write the pending note; reset: a new score",
+          "tempo 120, 4/4, tuplets allowed (plimit 2), sixteenths the finest (dlimit 4); the score view draws on its page",
+          "The console shows each value as 'NAME value': a note piece ends with 'off', a rest with 'rest', a bar line with 'bar'. How the notes are written: open [pd how-it-writes]"]:
+    cv.text(X2, y, t, W2)
+    y += LINE * lines(t, W2) + 8
+HOW = y
 
 # how it writes
 hw = Canvas("how-it-writes", 100, 60, 860, 900)
@@ -58,10 +99,13 @@ texts = [
 y = 20
 for head, body in texts:
     hw.text(20, y, head, 40)
-    hw.text(20, y + 24, body, 110)
-    y += 24 + 22 * (len(body) // 105 + 1) + 24
-cv.sub(820, 860, hw)
-cv.text(820, 890, "which interval, when a note is written, chords, rests, bars", 22)
+    hw.text(20, y + 20, body, 110)
+    y += 20 + LINE * lines(body, 110) + 16
+hw.h = y + 10
+cv.sub(X2, HOW, hw)
+CAP = "which interval, when a note is written, chords, rests, bars"
+cv.text(X2, HOW + 22, CAP, W2)
+VER = HOW + 22 + LINE * lines(CAP, W2) + 10
 
 ref = Canvas("reference", 150, 80, 780, 760)
 ref.text(10, 10, "quirnel_transcribe - from a performance to a drawn score", 70)
@@ -78,23 +122,37 @@ rl = [
 ]
 y = 74
 for t in rl:
-    ref.text(30, y, t, 95); y += 46
+    ref.text(30, y, t, 95); y += LINE * lines(t, 95) + 10
 ref.obj(10, y + 4, "cnv 2 740 2 empty empty OUTLETS: 8 12 0 13 #202020 #000000 0", raw=True)
 y += 22
-ref.text(30, y, "1st: every value the score view passes on, as 'NAME value...' in the counter's order (n_obj, dur, off, rest, bar ...).", 95); y += 46
-ref.text(30, y, "2nd: float - the bar number, from the bar clock, each time a bar begins (1 at the first note).", 95); y += 46
+for t in ["1st: every value the score view passes on, as 'NAME value...' in the counter's order (n_obj, dur, off, rest, bar ...).",
+          "2nd: float - the bar number, from the bar clock, each time a bar begins (1 at the first note)."]:
+    ref.text(30, y, t, 95); y += LINE * lines(t, 95) + 10
 ref.obj(10, y + 4, "cnv 2 740 2 empty empty ARGUMENTS: 8 12 0 13 #202020 #000000 0", raw=True)
 y += 22
 for t in ["1) float - tempo in quarter notes per minute (default 120).",
           "2) 3) float - numerator and denominator (default 4 4).",
           "4) float - plimit of the tuplet quantizer (default 1: straight only). 5) float - dlimit (default 4).",
           "then pairs - beam groups (notes, division) as [quirnel_counter]'s 'bar' takes them; the first pair's division is the finest value written (16: sixteenths). Default: one group a beat in sixteenths, three eighths in 6/8, 9/8 and 12/8. With tuplets, lay groups out a quarter long."]:
-    ref.text(30, y, t, 95); y += 46 if len(t) < 100 else 70
+    ref.text(30, y, t, 95); y += LINE * lines(t, 95) + 10
 ref.obj(10, y + 4, "cnv 2 740 2 empty empty empty 8 12 0 13 #202020 #000000 0", raw=True)
 ref.h = y + 40
-cv.sub(890, 14, ref)
-cv.text(360, 1132, "see also:", 10)
-for x, name in ((450, "quirnel_score"), (580, "quirnel_barclock"), (730, "metrafit"), (820, "notein")):
-    cv.obj(x, 1132, name)
-cv.text(820, 1090, "updated for quirnel 0.6", 24)
+cv.sub(888, 2, ref)
+
+# see also: the abstraction [quirnel_score] would draw its whole page here,
+# and Pd shows no boxes inside a graph on its parent, so a small one with a
+# labelled bang opens its help patch (it stands beside this one) instead
+op = Canvas("open-quirnel_score-help", 0, 50, 450, 260)
+ob = op.obj(2, 2, "bng 15 250 50 0 empty empty quirnel_score 20 8 0 12 #fcfcfc #000000 #000000", raw=True)
+oc = op.msg(20, 60, "dir")
+opc = op.obj(20, 90, "pdcontrol")
+olp = op.obj(20, 120, "list prepend quirnel_score-help.pd")
+oo = op.msg(20, 150, "; pd open $1 $2")
+op.chain(ob, oc, opc, olp, oo)
+op.items.append(("line", "#X coords 0 -1 1 1 118 19 2 0 0;"))
+cv.text(120, BOTTOM + 2, "see also:", 10)
+cv.sub(190, BOTTOM, op)
+for x, name in ((320, "quirnel_counter"), (443, "quirnel_barclock"), (573, "metrafit"), (647, "notein")):
+    cv.obj(x, BOTTOM, name)
+cv.text(X2, VER, "updated for quirnel 0.6", 24)
 cv.save(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "help/quirnel_transcribe-help.pd"))
