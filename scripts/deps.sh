@@ -2,7 +2,7 @@
 # Installs what building and testing need, from Debian's packages, once:
 # the Pd host and its development header, the compiler, CMake, GoogleTest
 # and Google Benchmark; what the deken package needs; clang for the fuzz
-# targets. Runs again harmlessly.
+# targets; Xvfb and the Pd GUI for the rendering test. Runs again harmlessly.
 set -eu
 packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-dev binutils coreutils"
 # the deken package: its maker reads binaries as deken does; its check uses
@@ -12,6 +12,9 @@ packages="$packages python3 python3-pyelftools python3-pefile python3-macholib t
 packages="$packages abcmidi"
 # clang with libFuzzer builds the fuzz targets
 packages="$packages clang libclang-rt-14-dev"
+# the score view's picture test renders in the real Pd GUI under Xvfb
+# (installed here, before the tests run side by side)
+packages="$packages xvfb xauth x11-utils puredata-gui imagemagick fonts-dejavu-core"
 packages="$packages ${QUIRNEL_EXTRA_PACKAGES:-}"
 missing=""
 for p in $packages; do
