@@ -5,7 +5,7 @@ pd -batch (logical time) and, from the same performances as MIDI files, by
 MuseScore 3's MIDI import. Both are scored against the tunes themselves.
 
     bench.py BUILD_DIR [--sigmas 0,5,10,20] [--tempi 90,140] [--tunes N]
-             [--only NAME] [--no-peer] [--check] [--jobs J]
+             [--only NAME] [--no-peer] [--check] [--jobs J] [--seed K]
 
 --check: exit 1 unless every note of every performance comes out right
 (the normal test run plays one tune at sigma 0 this way).
@@ -281,7 +281,7 @@ def score(truth, got):
 def run_one(args, build, name, gt, tempo, sigma, do_peer):
     notes, num, den = gt
     truth = truth_events(notes, num, den)
-    seed = sum(ord(c) for c in name) * 1000 + tempo * 10 + sigma
+    seed = sum(ord(c) for c in name) * 1000 + tempo * 10 + sigma + 7919 * args.seed
     played, ev = perform(notes, tempo, sigma, seed)
     with tempfile.TemporaryDirectory() as tmp:
         mine = score(truth, ours_events(ours(build, ev, tempo, num, den, tmp), played))
@@ -312,6 +312,8 @@ def main():
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--detail", action="store_true")
+    ap.add_argument("--seed", type=int, default=0,
+                    help="another draw of the timing noise (0: the usual one)")
     args = ap.parse_args()
     sigmas = [int(s) for s in args.sigmas.split(",")]
     tempi = [int(t) for t in args.tempi.split(",")]

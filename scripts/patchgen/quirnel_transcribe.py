@@ -10,7 +10,7 @@ from pdgen import Canvas  # noqa: E402
 SLOTS = """BPM WTIME NUMER DENOM BARLEN STEP64 CHORDWIN RESTMIN PENDING PEND_ON PEND_END HELD
 REF_ON POS TRIPEND STATE BC_SYN BC_LASTLEN LINES BC_BAR NCH PLIMIT DLIMIT LDIV
 T_NEXT NOW IVAL GAP T1 D1 N1 T2 D2 N2 LEN OPENTRIP UNIT REST64 NOTE64 INTRIP TRIPC
-BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW GL RPOS RLEFT RCHUNK KREST QIN SLEN""".split()
+BC_LEFT BC_P BC_V BCPLACE BC_FIRST RATIO NEWBPM IN_P IN_V IN_T IN_E IN_LIVE RQ T3 D3 N3 COARSE TDIV TDIVC IRAW GL RPOS RLEFT RCHUNK KREST QIN SLEN DEFER DI1 DI2 DSLEN DNCH DV DOLD BNCH BV BTN DTRIP BNB""".split()
 S = {n: i for i, n in enumerate(SLOTS)}
 NSLOT = 96
 assert len(SLOTS) <= NSLOT
@@ -123,6 +123,26 @@ KTRIP = "max(1, min(int({IVAL}/({WTIME}/{TDIV})+0.5), int(({TRIPEND}-{POS})*{TDI
 # within 1.5 times (from a half note on: 3 times) the finest one's distance,
 # since long notes drift the most. One rule, [r $0-quantize], fills SLEN.
 STRAIGHT = "{SLEN}"
+# the grid the old single-interval test measured the straight distance on
+GRIDMS = "({WTIME}*pow(2, {DLIMIT})/256)"
+# held back: no triplet group open, a beat, the tuplet answer one eighth
+# triplet, and no rest after it
+CAND = ("{DEFER}==0 && {PLIMIT} >= 2 && {TRIPEND} <= {POS}+0.01 && fmod({POS}, 16) < 0.01 && {D2}==12 && {N2}==1 && "
+        "{GAP} < " + "if({RESTMIN} > 0, {RESTMIN}, 0.6*{STEP64}*{WTIME}/64)")
+# the single-interval test: the triplet answer much nearer than the straight grid
+OLDRULE = "abs({IRAW}-{T2}) < 0.35*abs({IRAW}-int({IRAW}/" + GRIDMS + "+0.5)*" + GRIDMS + ")"
+DEFK = "0.5"
+# from two onsets t1, t2 after the beat: the triplet's places W/12, W/6
+# against the nearest straight places; when the second onset is nearer the
+# next beat than W/6 it tells nothing and the single-interval test decides
+_T1 = "{DI1}"
+_T2 = "({DI1}+{DI2})"
+_DT = f"(pow({_T1}-{{WTIME}}/12, 2)+pow({_T2}-{{WTIME}}/6, 2))"
+_DS = (f"(pow({_T1}-int({_T1}/{GRIDMS}+0.5)*{GRIDMS}, 2)+pow({_T2}-int({_T2}/{GRIDMS}+0.5)*{GRIDMS}, 2))")
+DECIDE = ("{DTRIP}=if({DI2} < 0 || " + _T2 + " > 5*{WTIME}/24, {DOLD}, " + _DT + " < " + DEFK + "*" + DEFK + "*" + _DS + "); "
+          "{T_NEXT}={PEND_ON}; {INTRIP}=0; {TRIPC}={DTRIP}; {TDIVC}=12; {LEN}=if({DTRIP}, 64/12.0, {DSLEN}); "
+          "{OPENTRIP}={DTRIP}; {TDIV}=if({DTRIP}, 12, {TDIV}); {UNIT}=if({DTRIP}, 64/12.0, {STEP64}); {REST64}=0; {NOTE64}={LEN}; "
+          "{TRIPEND}=if({DTRIP}, {POS}+16, {TRIPEND})")
 STRAIGHT_RULE = ("{COARSE}={QIN} >= {WTIME}/4 && abs({QIN}-{T3}) < if({QIN} >= {WTIME}/2, 3, 1.5)*abs({QIN}-{T1}); "
                  "{N1}=if({COARSE}, {N3}, {N1}); {D1}=if({COARSE}, {D3}, {D1}); "
                  "{SLEN}=max({STEP64}, int(64*{N1}/{D1}/{STEP64}+0.5)*{STEP64})")
@@ -166,13 +186,32 @@ def quantize_sub():
     # complete: the pending note ends where the next onset begins
     y = 60
     rc = cv.obj(20, y, "r $0-complete")
-    t = cv.obj(20, y + 30, "t b b b b b b")
-    cv.c(rc, 0, t)
+    rct = cv.obj(20, y + 30, "t b b b")
+    cv.c(rc, 0, rct)
+    # a note held back as a possible triplet is decided and written first
+    ud = X(cv, 240, y + 60, "{DI2}=({IN_T}-{PEND_ON})/{RATIO}; {DEFER}")
+    cv.c(rct, 2, ud)
+    uds = cv.obj(240, y + 90, "sel 1")
+    cv.c(ud, 0, uds)
+    udo = cv.obj(240, y + 120, "s $0-undefer")
+    cv.c(uds, 0, udo)
+    # then this note: held back, or written now
+    cd = X(cv, 120, y + 60, CAND)
+    cv.c(rct, 0, cd)
+    cds = cv.obj(120, y + 90, "sel 1 0")
+    cv.c(cd, 0, cds)
+    cdo = cv.obj(120, y + 120, "s $0-defer")
+    cv.c(cds, 0, cdo)
+    cdw = cv.obj(200, y + 120, "s $0-write")
+    cv.c(cds, 1, cdw)
+    rw = cv.obj(20, y + 150, "r $0-write")
+    t = cv.obj(20, y + 180, "t b b b b b")
+    cv.c(rw, 0, t)
     # 1 interval and gap
     a = X(cv, 20, 130, "{GAP}=if({HELD} > 0, -1, ({T_NEXT}-{PEND_END})/{RATIO}); {IRAW}=({T_NEXT}-{PEND_ON})/{RATIO}; {IVAL}=({T_NEXT}-{REF_ON})/{RATIO}")
-    cv.c(t, 5, a)
     at = cv.obj(20, 160, "t f b")
     cv.c(a, 0, at)
+    cv.c(rct, 1, a)
     ir = X(cv, 120, 190, "{IRAW}")
     cv.c(at, 1, ir)
     s2 = cv.obj(120, 220, "s $0-q2")
@@ -231,9 +270,14 @@ def quantize_sub():
 
     # flush: no next onset; the note is as long as it sounded
     rfl = cv.obj(560, 60, "r $0-flush")
+    flt = cv.obj(560, 75, "t b b")
+    fdf = X(cv, 660, 75, "{DI2}=-1; {DEFER}")
+    fdfs = cv.obj(660, 100, "sel 1")
+    fdfo = cv.obj(660, 125, "s $0-undefer")
+    cv.c(rfl, 0, flt); cv.c(flt, 1, fdf); cv.chain(fdf, fdfs, fdfo)
     fc = X(cv, 560, 90, "{PENDING}==1")
     fs = cv.obj(560, 120, "sel 1")
-    cv.chain(rfl, fc, fs)
+    cv.c(flt, 0, fc); cv.chain(fc, fs)
     ftt = cv.obj(560, 150, "t b b b b")
     cv.c(fs, 0, ftt)
     fa = X(cv, 700, 180, "{IVAL}=(if({HELD} > 0 || {PEND_END} < {PEND_ON}, {NOW}, {PEND_END})-{REF_ON})/{RATIO}+0.4*{STEP64}*{WTIME}/64")
@@ -248,6 +292,51 @@ def quantize_sub():
     cv.c(ftt, 0, fz)
     fadv = cv.obj(560, 390, "s $0-advance")
     cv.c(fz, 0, fadv)
+    return cv
+
+
+def defer_sub():
+    cv = Canvas("triplet?", 120, 80, 980, 620)
+    cv.text(20, 10, "a note on a beat whose interval may be an eighth triplet is held back until the next onset: the group is then decided from the first two onsets after the beat against the nearest straight ones; the held note is written first \, then the note that ended it", 110)
+    # hold: keep what the write needs
+    rd = cv.obj(20, 60, "r $0-defer")
+    dt = cv.obj(20, 90, "t b b")
+    cv.c(rd, 0, dt)
+    ag = cv.obj(120, 120, "array get pit$0")
+    as_ = cv.obj(120, 150, "array set pitd$0")
+    cv.c(dt, 1, ag); cv.c(ag, 0, as_)
+    ds = X(cv, 20, 190, "{DI1}={IRAW}; {DSLEN}={SLEN}; {DNCH}={NCH}; {DV}={IN_V}; {DOLD}=" + OLDRULE + "; {DEFER}=1")
+    cv.c(dt, 0, ds)
+    # undefer: swap the held note in, decide, write, follow, swap back
+    ru = cv.obj(20, 250, "r $0-undefer")
+    ut = cv.obj(20, 280, "t b b b b b b")
+    cv.c(ru, 0, ut)
+    # 6 keep the note pending now
+    u6a = cv.obj(640, 310, "array get pit$0")
+    u6b = cv.obj(640, 340, "array set pitb$0")
+    cv.c(ut, 5, u6a); cv.c(u6a, 0, u6b)
+    u6 = X(cv, 640, 370, "{BNCH}={NCH}; {BV}={IN_V}; {BTN}={T_NEXT}; {BNB}={NEWBPM}; {NEWBPM}=0")
+    cv.c(ut, 5, u6)
+    # 5 bring the held note back
+    u5a = cv.obj(500, 410, "array get pitd$0")
+    u5b = cv.obj(500, 440, "array set pit$0")
+    cv.c(ut, 4, u5a); cv.c(u5a, 0, u5b)
+    u5 = X(cv, 500, 470, "{NCH}={DNCH}; {IN_V}={DV}")
+    cv.c(ut, 4, u5)
+    # 4 decide and set its value
+    u4 = X(cv, 360, 510, DECIDE)
+    cv.c(ut, 3, u4)
+    # 3 write, 2 follow (to the onset that ended it)
+    u3 = cv.obj(240, 550, "s $0-emit")
+    cv.c(ut, 2, u3)
+    u2 = cv.obj(140, 580, "s $0-follow")
+    cv.c(ut, 1, u2)
+    # 1 the pending note back
+    u1a = cv.obj(20, 620, "array get pitb$0")
+    u1b = cv.obj(20, 650, "array set pit$0")
+    cv.c(ut, 0, u1a); cv.c(u1a, 0, u1b)
+    u1 = X(cv, 20, 680, "{NCH}={BNCH}; {IN_V}={BV}; {T_NEXT}={BTN}; {NEWBPM}={BNB}; {DEFER}=0")
+    cv.c(ut, 0, u1)
     return cv
 
 
@@ -573,7 +662,7 @@ def settings_sub():
     ri = cv.obj(700, 600, "r $0-init")
     it = cv.obj(700, 630, "t b b b b b")
     cv.c(ri, 0, it)
-    i1 = X(cv, 700, 680, "{PENDING}=0; {STATE}=0; {POS}=0; {TRIPEND}=-1; {HELD}=0; {NCH}=0; {LINES}=0; {BC_BAR}=0; {BCPLACE}=0; {BC_FIRST}=0; {BC_SYN}=0; {BC_LASTLEN}=0; {RATIO}=1; {NEWBPM}=0; {TDIV}=12")
+    i1 = X(cv, 700, 680, "{PENDING}=0; {STATE}=0; {POS}=0; {TRIPEND}=-1; {HELD}=0; {NCH}=0; {LINES}=0; {BC_BAR}=0; {BCPLACE}=0; {BC_FIRST}=0; {BC_SYN}=0; {BC_LASTLEN}=0; {RATIO}=1; {NEWBPM}=0; {TDIV}=12; {DEFER}=0")
     cv.c(it, 4, i1)
     ic = cv.obj(900, 710, "s $0-clockzero")
     cv.c(it, 3, ic)
@@ -704,7 +793,7 @@ def build():
     top.text(480, 290 + DY, "bar number", 12)
     x = 20
     subs1 = [settings_sub(), control_sub(), input_sub(), onset_sub()]
-    subs2 = [quantize_sub(), lead_sub(), emit_sub(), barclock_sub()]
+    subs2 = [quantize_sub(), defer_sub(), lead_sub(), emit_sub(), barclock_sub()]
     for sub in subs1 + subs2:
         sub.autolayout()
     for sub in subs1:
@@ -732,7 +821,12 @@ def build():
         "BC_FIRST": "bar clock: 1 after its first note", "RATIO": "tempo ratio followed (played / written)", "NEWBPM": "a tempo waiting for the pending note",
         "IN_P": "input: pitch", "IN_V": "input: velocity", "IN_T": "input: onset", "IN_E": "input: end (sequencer) ", "IN_LIVE": "input: 1 from a keyboard",
         "RQ": "(unused)", "T3": "coarse answer: time", "D3": "coarse: division", "N3": "coarse: steps", "COARSE": "1: the coarse answer is taken",
-        "TDIV": "division of the open triplet group (12 or 24)", "TDIVC": "division of a triplet that would fit", "IRAW": "onset-to-onset interval, ms"}
+        "TDIV": "division of the open triplet group (12 or 24)", "TDIVC": "division of a triplet that would fit", "IRAW": "onset-to-onset interval, ms",
+        "DEFER": "1: a note on a beat is held back as a possible triplet", "DI1": "held note: its interval, ms",
+        "DI2": "held note: the next interval, ms (-1: none)", "DSLEN": "held note: its straight value, 64ths",
+        "DNCH": "held note: its chord notes", "DV": "held note: velocity", "DOLD": "held note: the single-interval test's answer",
+        "BNCH": "pending note's chord notes, while the held one is written", "BV": "pending note's velocity, meanwhile",
+        "BTN": "pending note's end, meanwhile", "DTRIP": "1: the held note opens a triplet group", "BNB": "a waiting tempo, meanwhile"}
     y = 50
     for name, i in S.items():
         leg.text(20, y, f"{i}: {MEANING.get(name, name.lower())}", 90)
@@ -741,6 +835,8 @@ def build():
     top.sub(460, 440 + DY, leg)
     top.arr(460, 340 + DY, "st$0", NSLOT)
     top.arr(460, 370 + DY, "pit$0", 32)
+    top.arr(620, 340 + DY, "pitd$0", 32)
+    top.arr(620, 370 + DY, "pitb$0", 32)
     top.arr(460, 400 + DY, "on$0", 128)
     top.h = 960
     # the page of the score view, shown on the parent
