@@ -105,7 +105,10 @@ def main():
             else:
                 n, longest = wrapped(plain(body), width or 60)
                 pad = 0 if kind == "text" else (10 if kind == "msg" else 6)
-                rect = (x, y, x + longest * CH + pad, y + n * LINE + (1 if kind == "text" else 4))
+                # a box given a width (", f N") is drawn that wide; a
+                # comment shows only its text
+                chars = width if width and kind != "text" else longest
+                rect = (x, y, x + chars * CH + pad, y + n * LINE + (1 if kind == "text" else 4))
             items.append((f"{kind} '{plain(body)[:40]}'", rect, extra))
             continue
         m = re.match(r"#X connect (\d+) (\d+) (\d+) (\d+)$", r)
