@@ -314,8 +314,11 @@ int column(t_float thischunk) {
     return 0;
 }
 
-// Steps placed in one pass: what is left, but no more than the group had
-// free when the message arrived, and no more than the table holds.
+// The most steps one pass takes: no more than the group had free when the
+// message arrived, and no more than the table holds.
+t_float per_pass(t_float gnoterem) { return gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps; }
+
+// Steps placed in one pass: what is left, up to the most a pass takes.
 t_float pass(t_float chunk, t_float gnoterem) {
     const t_float thischunk = chunk < gnoterem ? chunk : gnoterem;
     return thischunk > kMaxPassSteps ? kMaxPassSteps : thischunk;
@@ -325,8 +328,7 @@ t_float pass(t_float chunk, t_float gnoterem) {
 bool within_reach(t_float chunk, t_float gnoterem) {
     if (!(chunk > 0))
         return !quirnel::is_nan(chunk);   // nothing to place; not a number is out of reach
-    const t_float per = gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps;
-    return chunk / per <= static_cast<t_float>(kMaxPasses);
+    return chunk / per_pass(gnoterem) <= static_cast<t_float>(kMaxPasses);
 }
 
 // ---- beam-group layout ----
@@ -703,8 +705,7 @@ t_float quirnel_counter_nextbargap(const t_quirnel_counter *x, t_float fpos) {
 t_float passes(t_float chunk, t_float gnoterem) {
     if (!(chunk > 0))
         return 0;
-    const t_float per = gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps;
-    return chunk / per + 1;
+    return chunk / per_pass(gnoterem) + 1;
 }
 
 // A pass sends five pieces at the most, a bar line and a time signature,
@@ -920,7 +921,6 @@ static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg f1, t_floatar
         return;
     x->groupcount = 0;
     quirnel_counter_setgroup(x, f1, f2);
-    x->polyrhythm = 0;
     x->groupnotes = 0;
     x->group_id += 1;
     outlet_float(x->groupid, x->group_id);

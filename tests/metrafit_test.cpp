@@ -24,10 +24,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define QUIRNEL_HAS_FLOAT_MODES 1
-#endif
 
 namespace {
 
@@ -194,25 +190,15 @@ unsigned long fullscan_seed = 20261224;   // --fullscan-seed=N
 // the tables were built in the other mode.
 class FloatMode {
 public:
-    explicit FloatMode(bool flush) {
-#ifdef QUIRNEL_HAS_FLOAT_MODES
-        saved_ = _mm_getcsr();
-        _mm_setcsr(flush ? (saved_ | kFlush) : (saved_ & ~kFlush));
-#else
-        (void)flush;
-#endif
+    explicit FloatMode(bool flush) : saved_(rhost::flushes_subnormals()) {
+        rhost::use_host_float_mode(flush);
     }
-    ~FloatMode() {
-#ifdef QUIRNEL_HAS_FLOAT_MODES
-        _mm_setcsr(saved_);
-#endif
-    }
+    ~FloatMode() { rhost::use_host_float_mode(saved_); }
     FloatMode(const FloatMode &) = delete;
     FloatMode &operator=(const FloatMode &) = delete;
 
 private:
-    static constexpr unsigned kFlush = 0x8040;   // flush-to-zero and denormals-are-zero
-    unsigned saved_ = 0;
+    bool saved_;
 };
 
 bool same_bits(t_float a, t_float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -30,9 +30,6 @@
 
 namespace {
 
-// The exit code for "nothing to play" (the test is reported as skipped).
-constexpr int kSkipped = 77;
-
 // The plug-in's setup entry, found as Pd finds it; null with a line saying why.
 rhost::Setup load_setup(const std::string &plugin, const std::string &entry) {
 #ifdef _WIN32
@@ -149,10 +146,5 @@ int main(int argc, char **argv) {
     std::printf("%s: %d scenario cases in %zu files passed, %d failed"
                 " (%d cases only for the real host)\n",
                 file.c_str(), passed, files.size(), failed, real_only);
-    if (files.empty()) {
-        std::printf("%s: no scenario files (%s/%s*.scn): nothing to compare\n", cls.c_str(),
-                    folder.c_str(), cls.c_str());
-        return kSkipped;
-    }
     return failed == 0 && passed > 0 ? 0 : 1;
 }
