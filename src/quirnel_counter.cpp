@@ -626,20 +626,28 @@ void quirnel_counter_emitpiece(t_quirnel_counter *x, int p, Emission e, Sends &s
 // After all pieces of a pass, never between two: less than one 64th left
 // counts as full.
 void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sends &s) {
-    bool close = false;
     if (x->barrem < 1) {
         switch (how.close) {
-        case BarClose::Never: break;
-        case BarClose::WhenFull: close = true; break;
-        case BarClose::AfterNote: close = x->allcount > 0 && x->barlast == 0; break;
-        case BarClose::ByRest: close = x->barlast == 0; break;
+        case BarClose::Never:
+            break;
+        case BarClose::WhenFull:
+            quirnel_counter_closebar(x, s);
+            return;
+        case BarClose::AfterNote:
+            if (x->allcount > 0 && x->barlast == 0) {
+                quirnel_counter_closebar(x, s);
+                return;
+            }
+            break;
+        case BarClose::ByRest:
+            if (x->barlast == 0) {
+                quirnel_counter_restbarclose(x, s);
+                return;
+            }
+            break;
         }
     }
-    if (close && how.close == BarClose::ByRest)
-        quirnel_counter_restbarclose(x, s);
-    else if (close)
-        quirnel_counter_closebar(x, s);
-    else if (x->grouprem < 1)
+    if (x->grouprem < 1)
         quirnel_counter_advancegroup(x, how.announce, s);
 }
 
