@@ -1,6 +1,7 @@
 #!/bin/sh
 # Opens a help patch in the real host, headless, and fails on any error
 # line: an object that could not be created, a bad message, a bad connection.
+#   check_help.sh BUILDDIR HELP-PATCH
 set -eu
 dir=$1
 patch=$2
@@ -12,7 +13,9 @@ if echo "$out" | grep -E -i "error|couldn't create|failed|bad arguments|no metho
   exit 1
 fi
 cls=$(basename "$patch" -help.pd)
-# the class itself must have been created (its banner shows it was loaded)
+# a class must have been created by its help patch: its banner shows it was
+# loaded (an abstraction prints no banner; its objects were checked above)
+[ -f "$dir/$cls.pd" ] && exit 0
 if ! echo "$out" | grep -F -q -i "$(echo "$cls" | sed 's/quirnel_//')"; then
   echo "$cls was not loaded by its help patch"
   exit 1
