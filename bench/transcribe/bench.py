@@ -197,34 +197,14 @@ def perform(notes, tempo, sigma, seed):
 
 
 # ---------------------------------------------------------------- ours
-HARNESS = """#N canvas 0 0 400 300 12;
-#X obj 10 10 loadbang;
-#X msg 10 40 read play.txt \\, bang;
-#X obj 10 70 qlist;
-#X obj 10 100 r transcribe-in;
-#X obj 10 130 quirnel_transcribe {args};
-#X obj 10 160 print score;
-#X msg 200 100 \\; pd quit;
-#X connect 0 0 1 0;
-#X connect 1 0 2 0;
-#X connect 2 1 6 0;
-#X connect 3 0 4 0;
-#X connect 4 0 5 0;
-"""
-
-
 def ours(build, ev, tempo, num, den, tmp):
     lines, now = [f"{FIRST_BAR_MS} transcribe-in start;"], float(FIRST_BAR_MS)
     for t, pitch, vel in ev:
         lines.append(f"{t - now:.3f} transcribe-in {pitch} {vel};")
         now = t
     lines.append("0 transcribe-in flush;")
-    open(os.path.join(tmp, "play.txt"), "w").write("\n".join(lines) + "\n")
-    open(os.path.join(tmp, "h.pd"), "w").write(HARNESS.format(args=f"{tempo} {num} {den} 2 4"))
-    p = subprocess.run(["pd", "-nogui", "-batch", "-noprefs", "-stderr", "-path", build,
-                        "-open", os.path.join(tmp, "h.pd")],
-                       capture_output=True, text=True, timeout=300)
-    stream = [l[7:] for l in p.stderr.splitlines() if l.startswith("score: ")]
+    stream, _ = score_stream.play(build, f"{tempo} {num} {den} 2 4", "\n".join(lines) + "\n",
+                                  tmp, 300)
     return score_stream.notes(stream)
 
 

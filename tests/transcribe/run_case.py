@@ -12,24 +12,9 @@ A case file:
     meter 4/4
     1 0 note 1/4
 """
-import os, subprocess, sys, tempfile
+import os, sys, tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import score_stream
-
-HARNESS = """#N canvas 0 0 400 300 12;
-#X obj 10 10 loadbang;
-#X msg 10 40 read {qlist} \\, bang;
-#X obj 10 70 qlist;
-#X obj 10 100 r transcribe-in;
-#X obj 10 130 quirnel_transcribe {args};
-#X obj 10 160 print score;
-#X msg 200 100 \\; pd quit;
-#X connect 0 0 1 0;
-#X connect 1 0 2 0;
-#X connect 2 1 6 0;
-#X connect 3 0 4 0;
-#X connect 4 0 5 0;
-"""
 
 
 def qlist_text(timed):
@@ -40,20 +25,6 @@ def qlist_text(timed):
         now = t
     out.append("0 transcribe-in flush;")
     return "\n".join(out) + "\n"
-
-
-def play(build, args, timed, tmp):
-    ql = os.path.join(tmp, "play.txt")
-    open(ql, "w").write(qlist_text(timed))
-    patch = os.path.join(tmp, "harness.pd")
-    open(patch, "w").write(HARNESS.format(qlist="play.txt", args=args))
-    p = subprocess.run(["pd", "-nogui", "-batch", "-noprefs", "-stderr", "-path", build,
-                        "-open", patch], capture_output=True, text=True, timeout=120)
-    out = p.stderr.splitlines()
-    errors = [l for l in out if any(w in l.lower() for w in
-              ("error", "couldn't create", "bad arguments", "no method", "nomethod"))]
-    stream = [l[len("score: "):] for l in out if l.startswith("score: ")]
-    return stream, errors
 
 
 def read_case(path):
@@ -81,7 +52,7 @@ def main():
     build, case = sys.argv[1], sys.argv[2]
     args, timed, expect = read_case(case)
     with tempfile.TemporaryDirectory() as tmp:
-        stream, errors = play(build, args, timed, tmp)
+        stream, errors = score_stream.play(build, args, qlist_text(timed), tmp, 120)
     got = score_stream.text(stream)
     ok = got == expect and not errors
     if not ok:

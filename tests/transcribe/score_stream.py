@@ -1,8 +1,47 @@
 """Reads what [quirnel_score] passes on, one 'NAME value...' a line, and
 turns it back into music: the written notes and rests with their bar, their
 place in the bar and their written value (tied pieces joined), as fractions
-of a whole note. Used by the transcription tests and the benchmark."""
+of a whole note; and plays a performance through [quirnel_transcribe] in
+the real host to get that stream. Used by the transcription tests and the
+benchmark."""
+import os
+import subprocess
 from fractions import Fraction
+
+# [quirnel_transcribe] fed by a [qlist] of "wait transcribe-in message;"
+# lines in logical time, every value printed as "score: NAME value...";
+# the qlist's end quits Pd.
+HARNESS = """#N canvas 0 0 400 300 12;
+#X obj 10 10 loadbang;
+#X msg 10 40 read play.txt \\, bang;
+#X obj 10 70 qlist;
+#X obj 10 100 r transcribe-in;
+#X obj 10 130 quirnel_transcribe {args};
+#X obj 10 160 print score;
+#X msg 200 100 \\; pd quit;
+#X connect 0 0 1 0;
+#X connect 1 0 2 0;
+#X connect 2 1 6 0;
+#X connect 3 0 4 0;
+#X connect 4 0 5 0;
+"""
+
+ERROR_WORDS = ("error", "couldn't create", "bad arguments", "no method", "nomethod")
+
+
+def play(build, args, qlist, tmp, timeout):
+    """Plays the qlist text through [quirnel_transcribe ARGS] in pd -batch
+    (plug-ins and abstractions from BUILD); gives the score stream and the
+    console's error lines."""
+    open(os.path.join(tmp, "play.txt"), "w").write(qlist)
+    patch = os.path.join(tmp, "harness.pd")
+    open(patch, "w").write(HARNESS.format(args=args))
+    p = subprocess.run(["pd", "-nogui", "-batch", "-noprefs", "-stderr", "-path", build,
+                        "-open", patch], capture_output=True, text=True, timeout=timeout)
+    out = p.stderr.splitlines()
+    errors = [l for l in out if any(w in l.lower() for w in ERROR_WORDS)]
+    stream = [l[len("score: "):] for l in out if l.startswith("score: ")]
+    return stream, errors
 
 # the values that end a score object, and the kind of object they end
 ENDS = {"off": "note", "rest": "rest", "bar": "bar", "numer": "meter",
