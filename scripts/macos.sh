@@ -4,9 +4,10 @@
 # one slice per architecture, joined by llvm-lipo into one fat file per
 # class, NAME.d_fat, the name under which every Pd for macOS looks for a
 # plug-in built for both kinds of Mac. Then checks each file with
-# llvm-objdump (tests/macos/check_macho.sh). The files and their help
-# patches land in build-mac/quirnel/. Loading them in a real Pd needs a
-# Mac, which this build has not: that is not checked here.
+# llvm-objdump (tests/macos/check_macho.sh). The files land in
+# build-mac/quirnel/, whence the library folder takes them. Loading them
+# in a real Pd needs a Mac, which this build has not: that is not checked
+# here.
 # Installs what it needs with apt-get (sudo when not root); safe to run again.
 #   macos.sh [--build-only]
 set -eu
@@ -49,7 +50,6 @@ mkdir -p $out/quirnel
 for cls in $classes; do
   [ -f $out/$cls.d_fat ] || continue
   cp $out/$cls.d_fat $out/quirnel/
-  [ -f help/$cls-help.pd ] && cp help/$cls-help.pd $out/quirnel/
 done
 echo "macOS plug-ins in $out/quirnel: $(cd $out/quirnel && echo *.d_fat)"
 [ "${1:-}" = --build-only ] && exit 0

@@ -12,8 +12,8 @@ patch=$1 out=$2 wait=${3:-3}
 shift 2; [ $# -gt 0 ] && shift
 [ "${1:-}" = "--" ] && shift
 here=$(cd "$(dirname "$0")/.." && pwd)
-QUIRNEL_EXTRA_PACKAGES="xvfb xauth x11-utils puredata-gui imagemagick fonts-dejavu-core ${QUIRNEL_EXTRA_PACKAGES:-}" \
-  "$here/scripts/deps.sh" >&2
+# (Xvfb, the Pd GUI and ImageMagick are among what deps.sh installs)
+"$here/scripts/deps.sh" >&2
 size=${QUIRNEL_RENDER_SIZE:-1280x1024}
 tmp=$(mktemp -d)
 trap 'kill $pdpid $xpid 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT INT TERM
