@@ -767,40 +767,41 @@ def control_sub():
 
 
 def build():
-    top = Canvas(None, 80, 40, 820, 960)
-    DY = 540
-    i0 = top.obj(20, 20 + DY, "inlet")
-    top.text(90, 20 + DY, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms'; settings: tempo meter plimit dlimit chordwin restmin; flush start reset", 70)
-    ro = top.obj(20, 80 + DY, "route list flush start reset")
+    # the page (graph on parent, 0..780 x 0..500) holds only the score view;
+    # what feeds it and what it sends sit right under it, the plumbing
+    # (subpatches, tables) in a column right of the page
+    top = Canvas(None, 80, 40, 1000, 800)
+    i0 = top.obj(120, 625, "inlet")
+    top.text(190, 625, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms'; settings: tempo meter plimit dlimit chordwin restmin; flush start reset", 70)
+    ro = top.obj(120, 685, "route list flush start reset")
     top.c(i0, 0, ro)
     for k, n in enumerate(["notes", "uflush", "start", "reset", "set"]):
-        o = top.obj(20 + 105 * k, 115 + DY, "s $0-" + n)
+        o = top.obj(20 + 105 * k, 740, "s $0-" + n)
         top.c(ro, k, o)
-    rs = top.obj(20, 170 + DY, "r $0-score")
-    rp = top.obj(160, 170 + DY, "r $0-pitch")
+    # [r $0-score] stands at the left edge so its wire climbs the page's
+    # margin to the left inlet; [r $0-pitch] sits by the right inlet
+    rs = top.obj(2, 520, "r $0-score")
+    rp = top.obj(800, 0, "r $0-pitch")
     sc = top.obj(10, 10, "quirnel_score")
     top.c(rs, 0, sc); top.c(rp, 0, sc, 1)
-    top.text(300, 170 + DY, "the score view draws on the page above: this abstraction shows it where it is placed (graph on parent)", 60)
-    o1 = top.obj(20, 290 + DY, "outlet")
+    top.text(20, 580, "the score view draws on the page above: this abstraction shows it where it is placed (graph on parent)", 60)
+    o1 = top.obj(100, 520, "outlet")
     top.c(sc, 0, o1)
-    rb = top.obj(160, 250 + DY, "route bar")
+    rb = top.obj(180, 520, "route bar")
     top.c(sc, 0, rb)
-    cnt = X(top, 160, 280 + DY, "{LINES}={LINES}+1")
+    cnt = X(top, 180, 550, "{LINES}={LINES}+1")
     top.c(rb, 0, cnt)
-    rn = top.obj(420, 250 + DY, "r $0-barnum")
-    o2 = top.obj(420, 290 + DY, "outlet")
+    rn = top.obj(420, 520, "r $0-barnum")
+    o2 = top.obj(420, 550, "outlet")
     top.c(rn, 0, o2)
-    top.text(480, 290 + DY, "bar number", 12)
-    x = 20
+    top.text(480, 550, "bar number", 12)
     subs1 = [settings_sub(), control_sub(), input_sub(), onset_sub()]
     subs2 = [quantize_sub(), defer_sub(), lead_sub(), emit_sub(), barclock_sub()]
     for sub in subs1 + subs2:
         sub.autolayout()
-    for sub in subs1:
-        top.sub(x, 340 + DY, sub); x += 95
-    x = 20
-    for sub in subs2:
-        top.sub(x, 370 + DY, sub); x += 105
+    y = 40
+    for sub in subs1 + subs2:
+        top.sub(800, y, sub); y += 30
     # what each slot of the state table holds
     leg = Canvas("slots", 100, 100, 700, 700)
     leg.text(20, 10, "the state lives in the table st$0 (expr reads and writes it by index):", 80)
@@ -832,13 +833,12 @@ def build():
         leg.text(20, y, f"{i}: {MEANING.get(name, name.lower())}", 90)
         y += 22
     leg.h = min(y + 30, 900)
-    top.sub(460, 440 + DY, leg)
-    top.arr(460, 340 + DY, "st$0", NSLOT)
-    top.arr(460, 370 + DY, "pit$0", 32)
-    top.arr(620, 340 + DY, "pitd$0", 32)
-    top.arr(620, 370 + DY, "pitb$0", 32)
-    top.arr(460, 400 + DY, "on$0", 128)
-    top.h = 960
+    top.sub(800, 320, leg)
+    top.arr(800, 350, "st$0", NSLOT)
+    top.arr(800, 380, "pit$0", 32)
+    top.arr(800, 410, "pitd$0", 32)
+    top.arr(800, 440, "pitb$0", 32)
+    top.arr(800, 470, "on$0", 128)
     # the page of the score view, shown on the parent
     top.items.append(("line", "#X coords 0 -1 1 1 780 500 2 0 0;"))
     return top
