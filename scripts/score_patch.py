@@ -58,7 +58,7 @@ def headY(d):
     return '%s+(%s-(%s))*4' % (S('SYSY'), TOP, d)
 
 
-top = Canvas(wx=60, wy=40, w=1100, h=940, font=12,
+top = Canvas(wx=60, wy=40, w=1000, h=780, font=12,
              coords='0 -1 1 1 %d %d 2 0 0' % (W, SYS_H * NSYS))
 top.maxy = 2000
 
@@ -230,20 +230,25 @@ dumpfields = {
     'dynamic': 'x y level s', 'hairpin': 'x y dx cr', 'artic': 'x y a',
 }
 
+def grid(k):
+    """where the k-th handler subpatch stands: two columns right of the page"""
+    return 780 + 100 * (k % 2), 10 + 30 * (k // 2)
+
+
 # ---- the page ------------------------------------------------------------
 page_i, page = top.sub('$0-page', 0, 0, wx=80, wy=80, w=W + 40, h=SYS_H * NSYS + 40,
                        coords='0 0 %d %d %d %d 2 0 0' % (W, SYS_H * NSYS, W, SYS_H * NSYS))
 
 top.column(20, SYS_H * NSYS + 30)
 top.col_w = 230
-inl = top.obj('inlet', 20, SYS_H * NSYS + 20)
-inr = top.obj('inlet', 560, SYS_H * NSYS + 20)
-outl = top.obj('outlet', 20, SYS_H * NSYS + 290)
-outr = top.obj('outlet', 560, SYS_H * NSYS + 290)
-top.text('Left inlet: the counter\'s messages, and clear, clef, scale and dump. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch below handles one kind of score object.', 780, SYS_H * NSYS + 20, 40)
+inl = top.obj('inlet', 20, SYS_H * NSYS + 10)
+inr = top.obj('inlet', 560, SYS_H * NSYS + 10)
+outl = top.obj('outlet', 680, SYS_H * NSYS + 80)
+outr = top.obj('outlet', 860, SYS_H * NSYS + 40)
+top.text('Left inlet: the counter\'s messages, and clear, clef, scale and dump. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch below handles one kind of score object.', 680, SYS_H * NSYS + 120, 40)
 
 # templates, one subpatch each, gathered in [pd templates]
-_, tpl = top.sub('templates', 780, SYS_H * NSYS + 200, wx=100, wy=100, w=900, h=600)
+_, tpl = top.sub('templates', 780, 330, wx=100, wy=100, w=900, h=600)
 tpl.col_w = 300
 for name, (fields, draws) in templates.items():
     _, t = tpl.sub('$0-' + name, w=700, h=300)
@@ -252,12 +257,12 @@ for name, (fields, draws) in templates.items():
         t.obj(dline)
 
 # state array and accidentals in force in the bar (by diatonic step)
-top.obj('array define qs$0 %d' % NSTATE, 780, SYS_H * NSYS + 230)
-top.obj('array define qa$0 128', 780, SYS_H * NSYS + 260)
+top.obj('array define qs$0 %d' % NSTATE, 780, 360)
+top.obj('array define qa$0 128', 780, 390)
 
 # ---- [pd counter]: the counter, created at load with our arguments --------
 OUTS = 'off rhy dur grp gcount tie bm rest rhyrest bar slave numer denom tail tuple bpm g_obj n_obj debugger groupid artic dyn revise'.split()
-ci, ctr = top.sub('counter', 20, SYS_H * NSYS + 170, w=760, h=560)
+ci, ctr = top.sub('counter', 257, SYS_H * NSYS + 210, w=760, h=560)
 ctr.text('The counter is created here at load time with the arguments of the abstraction, so that a missing argument stays missing for it (a written $3 would be 0). A leading bass or treble is the clef, not a counter argument. Its outlets are tagged by name and leave as one stream, in send order.', 20, 10, 90)
 c_lb = ctr.obj('loadbang', 20, 70)
 c_lt = ctr.obj('t b b', 20, 100)
@@ -347,21 +352,21 @@ ctr.c(c_inx, 0, c_sin, 0)
 
 # ---- defaults, before the counter exists --------------------------------
 top.column(20, SYS_H * NSYS + 90)
-SQ = top.obj('s qs$0', 560, SYS_H * NSYS + 110)
+SQ = top.obj('s qs$0', 560, SYS_H * NSYS + 180)
 # ---- left inlet: our own messages, the rest to the counter ---------------
-rt = top.obj('route clear clef scale dump reset', 20, SYS_H * NSYS + 50)
+rt = top.obj('route clear clef scale dump reset', 20, SYS_H * NSYS + 40)
 top.c(inl, 0, rt, 0)
 top.c(rt, 5, ci, 0)
 # the view's own messages, each to the subpatch that does it
-for k, (name, x, dy) in enumerate([('clear', 20, 110), ('clef', 120, 80), ('scale', 210, 110), ('dump', 300, 80)]):
+for k, (name, x, dy) in enumerate([('clear', 20, 170), ('clef', 80, 90), ('scale', 160, 90), ('dump', 280, 90)]):
     snd = top.obj('s $0-' + name, x, SYS_H * NSYS + dy)
     top.c(rt, k, snd, 0)
     if name == 'clear':
         sclear = snd
-rst = top.obj('t a b', 400, SYS_H * NSYS + 80)
+rst = top.obj('t a b', 370, SYS_H * NSYS + 90)
 top.c(rt, 4, rst, 0)
 top.c(rst, 1, sclear, 0)
-gz = top.msg('%d 0' % I['GID'], 480, SYS_H * NSYS + 110)
+gz = top.msg('%d 0' % I['GID'], 480, SYS_H * NSYS + 140)
 top.c(rst, 1, gz, 0)
 top.c(gz, 0, SQ, 0)
 rsm = top.obj('list prepend reset', 300, SYS_H * NSYS + 140)
@@ -370,21 +375,21 @@ rst2 = top.obj('list trim', 300, SYS_H * NSYS + 170)
 top.c(rsm, 0, rst2, 0)
 top.c(rst2, 0, ci, 0)
 # right inlet: the pitch of the notes that follow
-pw = top.obj('list prepend %d' % I['P'], 560, SYS_H * NSYS + 50)
+pw = top.obj('list prepend %d' % I['P'], 560, SYS_H * NSYS + 40)
 top.c(inr, 0, pw, 0)
 top.c(pw, 0, SQ, 0)
 # the stream: drawn first, then passed on
-rs = top.obj('r qs$0-cout', 20, SYS_H * NSYS + 220)
-tt = top.obj('t a a', 20, SYS_H * NSYS + 250)
+rs = top.obj('r qs$0-cout', 680, SYS_H * NSYS + 10)
+tt = top.obj('t a a', 680, SYS_H * NSYS + 40)
 top.c(rs, 0, tt, 0)
 top.c(tt, 0, outl, 0)
-sdraw = top.obj('s $0-ev', 120, SYS_H * NSYS + 290)
+sdraw = top.obj('s $0-ev', 760, SYS_H * NSYS + 80)
 top.c(tt, 1, sdraw, 0)
-rdo = top.obj('r $0-dumpout', 560, SYS_H * NSYS + 250)
+rdo = top.obj('r $0-dumpout', 860, SYS_H * NSYS + 10)
 top.c(rdo, 0, outr, 0)
 
 # ---- [pd events]: the burst's values into the state, the last one draws --
-_, ev = top.sub('events', 20, SYS_H * NSYS + 340, w=1000, h=700)
+_, ev = top.sub('events', *grid(0), w=1000, h=700)
 r = ev.obj('r $0-ev')
 sq = ev.obj('s qs$0', 600, 640)
 ev.text('n_obj opens every burst and counts the flood guard', 20, 40)
@@ -444,7 +449,7 @@ for k, n in enumerate(gate_names):
 # in: pos lw upd bar rw. lw: room needed left of x; upd 0 for marks, which
 # may not push the music to the right; bar 1 for a bar line; rw: room needed
 # right of x. Leaves x in X.
-_, pl = top.sub('place', 130, SYS_H * NSYS + 340, w=900, h=600)
+_, pl = top.sub('place', *grid(1), w=900, h=600)
 sq = pl.obj('s qs$0', 700, 560)
 r = pl.obj('r $0-place')
 t = pl.obj('t l l')
@@ -466,7 +471,7 @@ evaluate(pl, (t, 0), [('X', 'floor(if($f4, min(%s, %d), %s)+0.5)' % (XL, W - 8, 
                       ('LPOS', 'if($f3, $f1, %s)' % S('LPOS'))], sq)
 
 # ---- [pd newsys]: a new system (and a new page past the last one) --------
-_, ns = top.sub('newsys', 240, SYS_H * NSYS + 340, w=900, h=600)
+_, ns = top.sub('newsys', *grid(2), w=900, h=600)
 sq = ns.obj('s qs$0', 700, 560)
 r = ns.obj('r $0-newsys')
 t = ns.obj('t b b f b')
@@ -505,7 +510,7 @@ draw(ns, (tt, 0), 'clef', [('x', '10'), ('y', S('SYSY')), ('c', S('CLEF')),
                            ('tr', '%s==0' % S('CLEF')), ('bs', '%s==1' % S('CLEF'))])
 
 # ---- [pd clear]: a clean page ------------------------------------------
-_, cl = top.sub('clear', 350, SYS_H * NSYS + 340, w=900, h=600)
+_, cl = top.sub('clear', *grid(3), w=900, h=600)
 sq = cl.obj('s qs$0', 700, 560)
 r = cl.obj('r $0-clear')
 t = cl.obj('t b b')
@@ -565,7 +570,7 @@ def send_list(cv, trig, exprs, dest):
 
 def sub(name, k):
     k += 4
-    _, cv = top.sub(name, 20 + 110 * (k % 8), SYS_H * NSYS + 340 + 30 * (k // 8), w=1100, h=700)
+    _, cv = top.sub(name, *grid(k), w=1100, h=700)
     cv.maxy = 660
     cv.col_w = 300
     sq = cv.obj('s qs$0', 900, 660)
