@@ -245,7 +245,7 @@ inl = top.obj('inlet', 20, SYS_H * NSYS + 10)
 inr = top.obj('inlet', 560, SYS_H * NSYS + 10)
 outl = top.obj('outlet', 680, SYS_H * NSYS + 80)
 outr = top.obj('outlet', 860, SYS_H * NSYS + 40)
-top.text('Left inlet: the counter\'s messages, and clear, clef, scale and dump. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch below handles one kind of score object.', 680, SYS_H * NSYS + 120, 40)
+top.text('Left inlet: the counter\'s messages, and clear, clef, scale and dump. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch to its right handles one kind of score object.', 680, SYS_H * NSYS + 120, 40)
 
 # templates, one subpatch each, gathered in [pd templates]
 _, tpl = top.sub('templates', 780, 330, wx=100, wy=100, w=900, h=600)
