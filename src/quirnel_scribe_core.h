@@ -1,0 +1,1575 @@
+// The scribe's musical judgement, without the host: it hears the keys of a
+// performance (onsets, releases, in ms) with the tempo, meter and pickup it
+// is told, and decides what a musician would write: where each onset
+// stands in the bar, whether a silence is a rest or only articulation, how
+// long the last note is, which keys make a chord, and how every value is
+// cut into tied pieces as an engraver ties them. It says so as messages
+// for [quirnel_counter] (through the sink), with each note's pitch, the
+// bar numbers and a list per written note.
+//
+// A plain type: the record of [quirnel_scribe] holds one, zero-filled by the
+// host, and a command-line tool can hold one as well. No allocation, no
+// exceptions, and every call does bounded work.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+
+namespace quirnel {
+namespace scribe {
+
+// ---------------------------------------------------------------- units
+// Time in the score is counted in ticks of 1/192 of a whole note: the
+// finest straight value (a 32nd, 6 ticks) and both triplet grids (eighth
+// triplets 16, sixteenth triplets 8) are whole numbers of ticks.
+constexpr int kWhole = 192;
+constexpr int kQuarter = kWhole / 4;
+constexpr int k32nd = kWhole / 32;
+static_assert(kWhole % 32 == 0 && kWhole % 12 == 0 && kWhole % 24 == 0, "32nds and triplets are whole ticks");
+
+// What one record holds at most; every loop is bounded by these.
+constexpr int kMaxPitches = 16;        // keys of one chord
+constexpr int kMaxPending = 48;        // onsets heard and not yet placed
+constexpr int kMaxBeatOnsets = 24;     // onsets one beat can place
+constexpr int kRing = 1024;            // beats kept between the pen and the ear
+constexpr int kMaxSpans = 128;         // notes and rests decided, not yet written
+constexpr int kMaxMarks = 8;           // tempo marks waiting for their place
+constexpr int kMaxBars = 8;            // the longest note or silence, in bars
+
+// Tempo in quarter notes a minute, meters, and the other settings: what a
+// concert may send outside these is refused with a console line.
+constexpr double kMinBpm = 10, kMaxBpm = 1000;
+constexpr int kMaxNumer = 32;
+constexpr double kMaxChordwin = 1000;
+constexpr double kMaxRestmin = 60000;
+// An onset or length beyond this (ms; about 11.5 days) is taken for a
+// wrong number, not a performance.
+constexpr double kMaxMs = 1e9;
+
+// How far the followed tempo may move from the tempo set: a player drifts,
+// but a jump beyond this is a new tempo, which is the user's to send.
+constexpr double kTempoLow = 0.8, kTempoHigh = 1.25;
+// How much of an onset's timing error moves the beat (phase) and the
+// tempo: half the error, and a seventh of it spread over the interval.
+constexpr double kPhaseGain = 0.5, kTempoGain = 0.15;
+
+// The gap after a key is let go is a rest when it lasts a beat or more
+// (0.9 of one, for noise), or when the key sounded for less than this share
+// of the onset-to-onset interval: a player holds keys from half to all of
+// the interval, legato to staccato, and that is articulation.
+constexpr double kRestBeat = 0.9;
+constexpr double kRestShare = 0.55;
+
+// A rest or the end of the last note is placed where the music suggests:
+// on the coarsest grid point from the release to half the sounded length
+// later (keys are let go early, seldom late).
+constexpr double kEndReach = 0.5;
+// The last note ends at the bar line or beat it nearly reaches: a fifth of
+// its sounded length on (a key let go a fifth early still reaches it).
+// Among places equally strong, a value one note head writes comes first.
+constexpr double kLastReach = 0.3;
+
+// The grid's prior, in units of squared timing error (the error measured in
+// the tolerance below): a position on the beat costs nothing, an eighth
+// little, a sixteenth more, a 32nd much; triplet places cost about as much
+// as a sixteenth, and choosing a triplet beat at all costs a little more.
+constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 3.0;
+constexpr double kCostTriplet = 0.8, kCostTriplet16 = 2.5;
+constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 1.0;
+// The timing tolerance: a fixed part for the hand and a part of the beat.
+constexpr double kTolMs = 15, kTolBeat = 0.04;
+
+// ---------------------------------------------------------------- output
+enum class Msg { reset, bar, group, step, bang, rest, chord, tempo };
+
+// One written note (each key of a chord alone) or rest: its bar (0 is a
+// pickup), its place in the bar and its value, as fractions of a whole.
+struct Written {
+    int rest;
+    int bar;
+    int placenum, placeden;
+    int valuenum, valueden;
+    int pitch;
+    int velocity;
+};
+
+// Where the scribe's decisions go. Every pointer may be null.
+struct Sink {
+    void *ctx;
+    void (*counter)(void *ctx, Msg m, int argc, const double *argv);
+    void (*pitch)(void *ctx, int pitch);
+    void (*barnum)(void *ctx, int bar);
+    void (*written)(void *ctx, const Written &w);
+    void (*error)(void *ctx, const char *text);
+};
+
+// ---------------------------------------------------------------- state
+// The settings that creation gives and 'reset' restores.
+struct Settings {
+    double bpm;
+    int numer, denom;
+    int plimit, dlimit;
+    double chordwin, restmin;
+    int pickup;                          // ticks, 0: none
+    int nlayout;                         // beats given as pairs, 0: the meter's own
+    int layout[2 * kMaxNumer];
+};
+
+// One onset heard: a key, or the keys of a chord.
+struct Onset {
+    double t;                            // the first key, ms
+    double rel;                          // the last release, ms; < 0 while a key is held
+    double tt, trel;                     // the same on the followed beat's clock (a tempo change moves it)
+    int held;                            // keys still held (from a keyboard)
+    int npitch;
+    int pitch[kMaxPitches];
+    int vel;
+    int pinned;                          // placed on the next beat's start by the beat before
+    long long pos;                       // ticks, once placed
+};
+
+// One beat of the score, in order: where it stands, its bar, and the grid
+// its onsets were placed on (16 or 32: straight sixteenths or 32nds; 12 or
+// 24: eighth or sixteenth triplets).
+struct Beat {
+    long long start;
+    int len;
+    long long barstart;                  // before 0 for a pickup bar
+    int barlen;
+    int numer, denom;
+    int index;                           // beat number in the bar
+    int nbeats;                          // beats in the bar
+    int div;
+    int barno;                           // 0 a pickup, then 1, 2, ...
+};
+
+// A decided note or rest, still to be written.
+struct Span {
+    long long start, end;
+    int rest;
+    int npitch;
+    int pitch[kMaxPitches];
+    int vel;
+};
+
+struct Mark {
+    long long at;
+    double bpm;
+};
+
+struct Core {
+    Sink sink;
+    Settings init, set;
+
+    // the followed beat: time = reftime + (tick - reftick) * mpt
+    double reftime, reftick, mpt, mptset;
+    int begun;                           // 1 once the score's start is known
+    double lastonset;                    // the last onset heard, ms
+
+    // onsets heard, not yet placed (in time order)
+    Onset pend[kMaxPending];
+    int npend;
+    // the last placed onset, whose end waits for the next one
+    Onset prev;
+    int hasprev;
+    long long restfrom;                  // a rest runs from here to the next onset (< 0: none)
+
+    // beats: ring[k % kRing] for k from `first` (the pen's) to `open` (the ear's)
+    Beat ring[kRing];
+    long long first, open, last;         // `last`: the newest made
+    // the bar being made
+    long long genbar;
+    int gennumer, gendenom, genbarlen, genbeat, gennbeats;
+    int genlayout;                       // 1: the settings' pairs give the beats
+    int genbarno;
+    int pmnumer, pmdenom;                // a meter waiting for a bar line (0: none)
+    long long pmat;                      // at this bar line, or the next one if < 0
+    int pmlayout;
+
+    // decided, to write
+    Span spans[kMaxSpans];
+    int nspans, spanhead;
+    Mark marks[kMaxMarks];
+    int nmarks;
+
+    // the pen: what is written, and what the counter has been told
+    long long written;
+    long long cgend, cgpos;              // the counter's group: its end, the place reached (< 0: none of ours)
+    int cgdiv;
+    int cnumer, cdenom;                  // the counter's meter
+    long long cbar;                      // the bar the counter stands in (its start)
+    int cbarfill;                        // ticks written into it
+    int barno;                           // bar number written last (-1: none yet)
+    double cstep;                        // the counter's step
+};
+
+// ---------------------------------------------------------------- helpers
+inline bool finite(double f) { return std::isfinite(f); }
+
+inline bool power_of_two(int d) { return d >= 1 && d <= 64 && (d & (d - 1)) == 0; }
+
+inline long long floordiv(long long a, long long b) {
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+inline long long clampll(double v, double lo, double hi) {
+    if (!(v >= lo))
+        return static_cast<long long>(lo);
+    if (!(v <= hi))
+        return static_cast<long long>(hi);
+    return static_cast<long long>(std::floor(v + 0.5));
+}
+
+inline int gcd(int a, int b) {
+    if (a < 0)
+        a = -a;
+    if (b < 0)
+        b = -b;
+    for (int k = 0; b != 0 && k < 64; ++k) {
+        const int r = a % b;
+        a = b;
+        b = r;
+    }
+    return a > 0 ? a : 1;
+}
+
+// Lengths one note head (plain or dotted) can write, in ticks.
+inline bool writable(long long len) {
+    for (int v = k32nd; v <= 2 * kWhole; v *= 2)
+        if (len == v || (v >= 2 * k32nd && len == v + v / 2))
+            return true;
+    return false;
+}
+
+inline bool plain(long long len) {
+    for (int v = k32nd; v <= 2 * kWhole; v *= 2)
+        if (len == v)
+            return true;
+    return false;
+}
+
+// The beats of a bar of numer/denom: a compound meter (6/8, 9/8, 12/8,
+// 3/8) beats in dotted quarters (three of its notes); 5/8 and 7/8 beat in
+// twos and a last three; other meters in their own note value.
+inline int beats_in(int numer, int denom, int *lens, int max) {
+    const int unit = kWhole / denom;
+    int n = 0;
+    if (denom >= 8 && numer % 3 == 0) {
+        for (int k = 0; k < numer / 3 && n < max; ++k)
+            lens[n++] = 3 * unit;
+    } else if (denom >= 8 && numer >= 5) {
+        int left = numer;
+        while (left > 3 && n < max) {
+            lens[n++] = 2 * unit;
+            left -= 2;
+        }
+        if (left > 0 && n < max)
+            lens[n++] = left * unit;
+    } else {
+        for (int k = 0; k < numer && n < max; ++k)
+            lens[n++] = unit;
+    }
+    return n;
+}
+
+class Scribe {
+public:
+    explicit Scribe(Core &c) : x(c) {}
+
+    // ------------------------------------------------------------ settings
+    // Creation: tempo numerator denominator plimit dlimit, then pairs (notes
+    // in a beat, their value) for beats of the user's own, and anywhere
+    // after the meter "pickup N D". Wrong values get a console line and the
+    // default.
+    void create(int argc, const double *argv, const int *issym, int pickupat) {
+        Settings &s = x.init;
+        s.bpm = 120;
+        s.numer = 4;
+        s.denom = 4;
+        s.plimit = 2;
+        s.dlimit = 4;
+        s.chordwin = 40;
+        s.restmin = 0;
+        s.pickup = 0;
+        s.nlayout = 0;
+        double a[5] = {0, 0, 0, 0, 0};
+        const int nfixed = argc < 5 ? argc : 5;
+        for (int k = 0; k < nfixed; ++k)
+            a[k] = issym && issym[k] ? 0 : argv[k];
+        if (nfixed > 0 && a[0] != 0) {
+            if (tempo_ok(a[0]))
+                s.bpm = a[0];
+        }
+        if (nfixed > 1 && (a[1] != 0 || (nfixed > 2 && a[2] != 0))) {
+            const int n = a[1] != 0 ? toint(a[1]) : 4;
+            const int d = nfixed > 2 && a[2] != 0 ? toint(a[2]) : 4;
+            if (meter_ok(a[1] != 0 ? a[1] : 4, nfixed > 2 && a[2] != 0 ? a[2] : 4)) {
+                s.numer = n;
+                s.denom = d;
+            }
+        }
+        if (nfixed > 3 && a[3] != 0 && plimit_ok(a[3]))
+            s.plimit = toint(a[3]);
+        if (nfixed > 4 && a[4] != 0 && dlimit_ok(a[4]))
+            s.dlimit = toint(a[4]);
+        // pairs after the fifth argument, up to a "pickup" word
+        const int pairsend = pickupat >= 0 ? pickupat : argc;
+        if (pairsend > 5)
+            layout_from(s, pairsend - 5, argv + 5, issym ? issym + 5 : nullptr, s.numer, s.denom);
+        if (pickupat >= 0) {
+            const double n = pickupat + 1 < argc ? argv[pickupat + 1] : 0;
+            const double d = pickupat + 2 < argc ? argv[pickupat + 2] : 0;
+            int ticks = 0;
+            if (pickup_ok(n, d, s.numer, s.denom, &ticks))
+                s.pickup = ticks;
+        }
+        x.set = x.init;
+        restart();
+    }
+
+    void reset() {
+        x.set = x.init;
+        restart();
+    }
+
+    // A tempo: before the music the score begins in it; during it, at the
+    // bar line within half a beat, else from now.
+    void tempo(double bpm, double now) {
+        if (!tempo_ok(bpm))
+            return;
+        x.set.bpm = bpm;
+        const double mpt = 60000.0 / bpm / kQuarter;
+        if (!x.begun && x.barno < 0) {
+            x.mpt = x.mptset = mpt;
+            announce();
+            return;
+        }
+        now = heard_now(now);
+        const double here = tick_of(now);
+        const long long k = barline_near(here);
+        long long at = k >= 0 ? beat(k).start : clampll(here, static_cast<double>(x.written), 9e15);
+        if (at < x.written)
+            at = x.written;
+        // what was heard before the change keeps its place: its clock times
+        // are read on the old beat and written back on the new one
+        double tk[kMaxPending + 1], rk[kMaxPending + 1];
+        for (int i = 0; i <= x.npend; ++i) {
+            Onset &o = i < x.npend ? x.pend[i] : x.prev;
+            tk[i] = tick_of(o.tt);
+            rk[i] = o.trel >= 0 ? tick_of(o.trel) : -1;
+        }
+        const double t = time_of(static_cast<double>(at));
+        x.reftime = t;
+        x.reftick = static_cast<double>(at);
+        x.mpt = x.mptset = mpt;
+        for (int i = 0; i <= x.npend; ++i) {
+            Onset &o = i < x.npend ? x.pend[i] : x.prev;
+            o.tt = time_of(tk[i]);
+            if (o.trel >= 0)
+                o.trel = time_of(rk[i]);
+        }
+        push_mark(at, bpm);
+    }
+
+    // A meter: before the music the score begins in it; during it, at the
+    // bar line within half a beat, else at the next bar line.
+    void meter(double n, double d, int npairs, const double *pairs, double now) {
+        if (!meter_ok(n, d))
+            return;
+        Settings tmp = x.set;
+        const int numer = toint(n), denom = toint(d);
+        if (npairs > 0) {
+            if (!layout_from(tmp, npairs, pairs, nullptr, numer, denom))
+                return;
+        } else {
+            tmp.nlayout = 0;
+        }
+        tmp.numer = numer;
+        tmp.denom = denom;
+        if (tmp.pickup >= numer * (kWhole / denom))
+            tmp.pickup = 0;
+        x.set = tmp;
+        if (!x.begun && x.barno < 0) {
+            announce();
+            regen(x.open, 0, 1);
+            return;
+        }
+        now = heard_now(now);
+        const double here = tick_of(now);
+        long long k = barline_near(here);
+        if (k < 0)
+            k = barline_after(here);
+        if (k >= 0) {
+            regen(k, beat(k).start, beat(k).barno);
+        } else {
+            // beyond the beats made: the generator takes it at its next bar line
+            x.pmnumer = numer;
+            x.pmdenom = denom;
+            x.pmlayout = x.set.nlayout > 0;
+        }
+    }
+
+    void plimit(double f) {
+        if (plimit_ok(f))
+            x.set.plimit = toint(f);
+    }
+    void dlimit(double f) {
+        if (dlimit_ok(f))
+            x.set.dlimit = toint(f);
+    }
+    void chordwin(double f) {
+        if (!(finite(f) && f >= 0 && f <= kMaxChordwin)) {
+            error("chordwin %g: needs 0 to %g ms", f, kMaxChordwin);
+            return;
+        }
+        x.set.chordwin = f;
+    }
+    void restmin(double f) {
+        if (!(finite(f) && f >= 0 && f <= kMaxRestmin)) {
+            error("restmin %g: needs 0 to %g ms (0: a beat's rule alone)", f, kMaxRestmin);
+            return;
+        }
+        x.set.restmin = f;
+    }
+
+    void pickup(double n, double d) {
+        int ticks = 0;
+        if (!pickup_ok(n, d, x.set.numer, x.set.denom, &ticks))
+            return;
+        if (x.begun || x.barno >= 0 || x.npend > 0 || x.hasprev) {
+            error("pickup %g %g: only before the music begins (send reset first)", n, d);
+            return;
+        }
+        x.set.pickup = ticks;
+        regen(x.open, 0, 1);
+    }
+
+    // ------------------------------------------------------------ playing
+    // A key pressed at t ms; `end` its release when a sequencer knows it
+    // (< 0: a keyboard's key, released later).
+    void onset(double pitch, double vel, double t, double end) {
+        if (!finite(pitch) || !finite(vel) || !(vel > 0) || vel > 1e6) {
+            error("note %g %g: pitch and velocity must be numbers, velocity above 0", pitch, vel);
+            return;
+        }
+        if (!(finite(t) && t >= 0 && t <= kMaxMs)) {
+            error("onset %g: needs 0 to %g ms", t, kMaxMs);
+            return;
+        }
+        if (end >= 0 || !finite(end)) {
+            if (!(finite(end) && end > t && end - t <= kMaxMs)) {
+                error("length %g: needs more than 0 and at most %g ms", end - t, kMaxMs);
+                return;
+            }
+        }
+        if (x.npend + x.hasprev > 0 && t < x.lastonset - 1e-6) {
+            error("onset %g: before the onset heard last (%g ms): onsets come in time order", t, x.lastonset);
+            return;
+        }
+        const int p = pitch < 0 ? 0 : (pitch > 127 ? 127 : toint(pitch));
+        const int v = vel > 127 ? 127 : (vel < 1 ? 1 : toint(vel));
+        if (!x.begun)
+            begin_at(t, 0, false);
+        x.lastonset = t;
+        // a key within the chord window of the newest onset, and nearer it
+        // than half a 32nd, sounds with it
+        if (x.npend > 0) {
+            Onset &o = x.pend[x.npend - 1];
+            if (!o.pinned && t - o.t < x.set.chordwin && t - o.t < 0.5 * k32nd * x.mpt) {
+                add_key(o, p, end);
+                return;
+            }
+        }
+        // a silence of more than the longest note: the music begins again
+        // at the next bar line
+        if (tick_of(t) - static_cast<double>(beat(x.open).start) > kMaxBars * bar_ticks()) {
+            close_all(x.lastonset);
+            restart_at_bar(t);
+        }
+        if (x.npend >= kMaxPending)
+            close_open();
+        if (x.npend >= kMaxPending) {
+            error("note %g: too many onsets at once; this one is dropped", pitch);
+            return;
+        }
+        Onset &o = x.pend[x.npend++];
+        o = Onset{};
+        o.t = o.tt = t;
+        o.rel = o.trel = -1;
+        o.held = 0;
+        o.npitch = 0;
+        o.vel = v;
+        add_key(o, p, end);
+        // the beats this onset has left behind are complete
+        const double here = tick_of(t);
+        for (int guard = 0; guard < kRing / 2; ++guard) {
+            const Beat &b = beat(x.open);
+            if (here < static_cast<double>(b.start + b.len) - margin())
+                break;
+            close_open();
+        }
+    }
+
+    // A keyboard's key let go at t ms: the onset holding it ends there.
+    // Returns 1 when no key is held any more.
+    int release(double pitch, double t) {
+        if (!finite(pitch) || !finite(t))
+            return 0;
+        const int p = pitch < 0 ? 0 : (pitch > 127 ? 127 : toint(pitch));
+        for (int k = x.npend - 1; k >= -1; --k) {
+            Onset &o = k >= 0 ? x.pend[k] : x.prev;
+            if (k < 0 && !x.hasprev)
+                break;
+            if (o.held <= 0)
+                continue;
+            for (int j = 0; j < o.npitch; ++j)
+                if (o.pitch[j] == p) {
+                    o.held -= 1;
+                    o.rel = t > o.rel ? t : o.rel;
+                    o.trel = o.tt + (o.rel - o.t);
+                    return held_keys() == 0;
+                }
+        }
+        return 0;
+    }
+
+    int held_keys() const {
+        int n = x.hasprev ? x.prev.held : 0;
+        for (int k = 0; k < x.npend; ++k)
+            n += x.pend[k].held;
+        return n;
+    }
+
+    // Whether anything waits to be written.
+    int pending() const { return x.npend > 0 || x.hasprev; }
+
+    // Two beats, in ms: how long a silence after the last key waits
+    // before it is written.
+    double wait_ms() const { return 2.0 * kQuarter * x.mpt; }
+
+    // Everything heard is written now; the last note ends where the music
+    // suggests.
+    void flush(double now) {
+        if (!x.begun)
+            return;
+        close_all(now);
+    }
+
+    // A bar line at t ms (the pickup's start when a pickup is set and
+    // nothing is written yet): what is pending is written first.
+    void start(double t) {
+        if (!(finite(t) && t >= 0 && t <= kMaxMs)) {
+            error("start %g: needs 0 to %g ms", t, kMaxMs);
+            return;
+        }
+        if (!x.begun) {
+            begin_at(t, 0, true);
+            return;
+        }
+        close_all(t > x.lastonset ? t : x.lastonset);
+        end_bar_here();
+        x.reftime = t;
+        x.reftick = static_cast<double>(x.written);
+        x.restfrom = x.written;
+        x.lastonset = t;
+    }
+
+    const Core &core() const { return x; }
+
+private:
+    Core &x;
+
+    template <class... A>
+    void error(const char *fmt, A... a) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf, fmt, a...);
+        if (x.sink.error)
+            x.sink.error(x.sink.ctx, buf);
+    }
+
+    static int toint(double f) {
+        if (!(f == f))
+            return 0;
+        if (f >= 2147483647.0)
+            return 2147483647;
+        if (f <= -2147483647.0)
+            return -2147483647;
+        return static_cast<int>(f);
+    }
+
+    bool tempo_ok(double bpm) {
+        if (finite(bpm) && bpm >= kMinBpm && bpm <= kMaxBpm)
+            return true;
+        error("tempo %g: needs %g to %g quarter notes a minute", bpm, kMinBpm, kMaxBpm);
+        return false;
+    }
+    bool meter_ok(double n, double d) {
+        if (finite(n) && finite(d) && n >= 1 && n <= kMaxNumer && n == std::floor(n) &&
+            d == std::floor(d) && d >= 1 && d <= 32 && power_of_two(toint(d)))
+            return true;
+        error("meter %g %g: needs a numerator of 1 to %d and a denominator of 1, 2, 4, 8, 16 or 32", n, d,
+              kMaxNumer);
+        return false;
+    }
+    bool plimit_ok(double f) {
+        if (finite(f) && f >= 1 && f <= 18 && f == std::floor(f))
+            return true;
+        error("plimit %g: needs 1 to 18 (2 or more writes triplets)", f);
+        return false;
+    }
+    bool dlimit_ok(double f) {
+        if (finite(f) && f >= 0 && f <= 8 && f == std::floor(f))
+            return true;
+        error("dlimit %g: needs 0 to 8 (4: down to 32nds and sixteenth triplets)", f);
+        return false;
+    }
+    bool pickup_ok(double n, double d, int numer, int denom, int *ticks) {
+        if (finite(n) && finite(d) && n >= 1 && n == std::floor(n) && n <= 64 && d == std::floor(d) &&
+            power_of_two(toint(d)) && d <= 32) {
+            const long long t = static_cast<long long>(n) * (kWhole / toint(d));
+            if (t < static_cast<long long>(numer) * (kWhole / denom)) {
+                *ticks = static_cast<int>(t);
+                return true;
+            }
+        }
+        error("pickup %g %g: needs N notes of 1/D (D 1 to 32), shorter than a bar", n, d);
+        return false;
+    }
+
+    // Beats of the user's own: pairs (notes, value) that fill the bar.
+    bool layout_from(Settings &s, int n, const double *v, const int *issym, int numer, int denom) {
+        int total = 0, k = 0;
+        s.nlayout = 0;
+        for (int i = 0; i + 1 < n && k < kMaxNumer; i += 2) {
+            const double a = issym && issym[i] ? 0 : v[i];
+            const double b = issym && issym[i + 1] ? 0 : v[i + 1];
+            if (!(finite(a) && finite(b) && a >= 1 && a <= 64 && b >= 1 && b <= 64 && a == std::floor(a) &&
+                  b == std::floor(b))) {
+                error("beat %g %g: needs a count and a value of 1 to 64", a, b);
+                return false;
+            }
+            const int len = kWhole % toint(b) == 0 ? toint(a) * (kWhole / toint(b)) : -1;
+            if (len <= 0) {
+                error("beat %g %g: the value must be a whole number of 192nds", a, b);
+                return false;
+            }
+            s.layout[k++] = len;
+            total += len;
+        }
+        if (k > 0 && total == numer * (kWhole / denom)) {
+            s.nlayout = k;
+            return true;
+        }
+        // pairs that do not fill the bar are kept out: the meter's beats serve
+        if (k > 0 && total != numer * (kWhole / denom))
+            error("beats of %d/%d ticks do not fill a bar of %d/%d: the meter's own beats are used", total,
+                  kWhole, numer, denom);
+        return k == 0 || true;
+    }
+
+    // ------------------------------------------------------------ time
+    double tick_of(double t) const { return x.reftick + (t - x.reftime) / x.mpt; }
+    double time_of(double tick) const { return x.reftime + (tick - x.reftick) * x.mpt; }
+    double heard_now(double now) const { return now > x.lastonset ? now : x.lastonset; }
+    double bar_ticks() const { return static_cast<double>(x.genbarlen > 0 ? x.genbarlen : kWhole); }
+    int finest() const {
+        const int d = x.set.dlimit;
+        return d >= 4 ? k32nd : d == 3 ? 2 * k32nd : d == 2 ? 4 * k32nd : 8 * k32nd;
+    }
+    // an onset this near a beat's end belongs to the next beat
+    double margin() const { return finest() / 2.0; }
+
+    // ------------------------------------------------------------ beats
+    Beat &beat(long long k) { return x.ring[static_cast<int>(((k % kRing) + kRing) % kRing)]; }
+
+    // The beats from ring index k on are made anew from tick `from`, a bar
+    // line, in the settings' meter (with the pickup when nothing is written
+    // and from is 0); bar numbers go on from `barno`.
+    void regen(long long k, long long from, int barno) {
+        x.gennumer = x.set.numer;
+        x.gendenom = x.set.denom;
+        x.genlayout = x.set.nlayout > 0;
+        x.genbarlen = x.set.numer * (kWhole / x.set.denom);
+        x.genbar = from;
+        x.genbeat = 0;
+        x.genbarno = barno;
+        x.pmnumer = 0;
+        if (from == 0 && x.written == 0 && x.set.pickup > 0) {
+            x.genbar = x.set.pickup - x.genbarlen;
+            x.genbarno = 0;
+        }
+        x.last = k - 1;
+        make_beat();
+        for (int guard = 0; guard < 4 * kMaxNumer && beat(x.last).start + beat(x.last).len <= from; ++guard) {
+            // a pickup bar's beats before the music: made and dropped
+            x.last -= 1;
+            make_beat();
+        }
+        if (x.open > x.last)
+            x.open = x.last;
+        if (x.first > x.open)
+            x.first = x.open;
+    }
+
+    // The bar line among the beats from the ear's on within half a beat
+    // of `here`: its ring index, or -1.
+    long long barline_near(double here) {
+        for (int guard = 0; guard < kRing / 2 && static_cast<double>(beat(x.last).start) < here + kWhole; ++guard)
+            make_beat();
+        for (long long k = x.open; k <= x.last; ++k) {
+            const Beat &b = beat(k);
+            if (b.index != 0 || b.start < x.written)
+                continue;
+            const double half = b.len / 2.0;
+            if (std::fabs(static_cast<double>(b.start) - here) <= half)
+                return k;
+            if (static_cast<double>(b.start) > here + half)
+                break;
+        }
+        return -1;
+    }
+
+    // The first bar line after `here` among the beats made, or -1.
+    long long barline_after(double here) {
+        for (long long k = x.open; k <= x.last; ++k) {
+            const Beat &b = beat(k);
+            if (b.index == 0 && static_cast<double>(b.start) > here && b.start >= x.written)
+                return k;
+        }
+        return -1;
+    }
+
+    void make_beat() {
+        int lens[2 * kMaxNumer];
+        int n = 0;
+        if (x.genlayout && x.set.nlayout > 0) {
+            n = x.set.nlayout;
+            for (int k = 0; k < n; ++k)
+                lens[k] = x.set.layout[k];
+        } else {
+            n = beats_in(x.gennumer, x.gendenom, lens, 2 * kMaxNumer);
+        }
+        if (x.genbeat >= n) {
+            // a bar line: a meter waiting for it takes effect
+            x.genbar += x.genbarlen;
+            x.genbeat = 0;
+            x.genbarno += 1;
+            if (x.pmnumer > 0) {
+                x.gennumer = x.pmnumer;
+                x.gendenom = x.pmdenom;
+                x.genlayout = x.pmlayout && x.set.nlayout > 0;
+                x.genbarlen = x.gennumer * (kWhole / x.gendenom);
+                x.pmnumer = 0;
+                if (x.genlayout) {
+                    n = x.set.nlayout;
+                    for (int k = 0; k < n; ++k)
+                        lens[k] = x.set.layout[k];
+                } else {
+                    n = beats_in(x.gennumer, x.gendenom, lens, 2 * kMaxNumer);
+                }
+            }
+        }
+        long long s = x.genbar;
+        for (int k = 0; k < x.genbeat; ++k)
+            s += lens[k];
+        x.last += 1;
+        Beat &b = beat(x.last);
+        b.start = s;
+        b.len = lens[x.genbeat];
+        b.barstart = x.genbar;
+        b.barlen = x.genbarlen;
+        b.numer = x.gennumer;
+        b.denom = x.gendenom;
+        b.index = x.genbeat;
+        b.nbeats = n;
+        b.div = 16;
+        b.barno = x.genbarno;
+        x.genbeat += 1;
+    }
+
+    // The beat holding tick t, from the pen's beat on.
+    long long beat_index(long long t) {
+        long long k = x.first;
+        for (int guard = 0; guard < kRing && k < x.last; ++guard) {
+            const Beat &b = beat(k);
+            if (t < b.start + b.len)
+                break;
+            ++k;
+        }
+        return k;
+    }
+
+    // ------------------------------------------------------------ onsets
+    void add_key(Onset &o, int p, double end) {
+        for (int j = 0; j < o.npitch; ++j)
+            if (o.pitch[j] == p) {
+                if (end >= 0)
+                    o.rel = end > o.rel ? end : o.rel;
+                return;
+            }
+        if (o.npitch >= kMaxPitches)
+            return;
+        o.pitch[o.npitch++] = p;
+        if (end >= 0)
+            o.rel = end > o.rel ? end : o.rel;
+        else
+            o.held += 1;
+        o.trel = o.rel < 0 ? -1 : o.tt + (o.rel - o.t);
+    }
+
+    void begin_at(double t, long long tick, bool withrest) {
+        x.begun = 1;
+        x.reftime = t;
+        x.reftick = static_cast<double>(tick);
+        x.lastonset = t;
+        x.restfrom = withrest ? tick : -1;
+    }
+
+    // ------------------------------------------------------------ placing
+    // The open beat is complete: its onsets are placed on the grid that
+    // explains them best, the beat is followed, and what is decided is
+    // written.
+    void close_open() {
+        Beat &b = beat(x.open);
+        const long long bend = b.start + b.len;
+        const double lim = static_cast<double>(bend) - margin();
+        int n = 0;
+        while (n < x.npend && n < kMaxBeatOnsets &&
+               (x.pend[n].pinned ? x.pend[n].pos < bend : tick_of(x.pend[n].tt) < lim))
+            ++n;
+        if (n > 0)
+            place(b, n);
+        write_all();
+        x.open += 1;
+        if (x.open > x.last)
+            make_beat();
+        // a ring never overruns: the oldest beats go first
+        while (x.first < x.open && x.last - x.first >= kRing - 8)
+            x.first += 1;
+    }
+
+    struct Grid {
+        int npos;
+        double pos[14];     // in beats, the last is 1: the next beat's start
+        double cost[14];
+        double beatcost;
+        int div;
+    };
+
+    int grids(const Beat &b, Grid *g) {
+        const int fin = finest();
+        int ng = 0;
+        // straight: every multiple of the finest value within the beat
+        {
+            Grid &s = g[ng++];
+            s.npos = 0;
+            s.beatcost = 0;
+            s.div = 16;
+            for (int o = 0; o < b.len && s.npos < 13; o += fin) {
+                s.pos[s.npos] = static_cast<double>(o) / b.len;
+                s.cost[s.npos] = level_cost(o);
+                s.npos++;
+            }
+            s.pos[s.npos] = 1;
+            s.cost[s.npos] = 0;
+            s.npos++;
+        }
+        // triplets: only on beats of a plain value (a quarter, a half)
+        const bool simple = plain(b.len) && b.len >= kQuarter && b.len <= kWhole / 2;
+        if (x.set.plimit >= 2 && simple && x.set.dlimit >= 3) {
+            Grid &t = g[ng++];
+            t.npos = 0;
+            t.beatcost = kCostTripletBeat;
+            t.div = b.len == kQuarter ? 12 : 6;
+            for (int k = 0; k < 3; ++k) {
+                t.pos[t.npos] = k / 3.0;
+                t.cost[t.npos] = k == 0 ? 0 : kCostTriplet;
+                t.npos++;
+            }
+            t.pos[t.npos] = 1;
+            t.cost[t.npos] = 0;
+            t.npos++;
+            if (x.set.dlimit >= 4) {
+                Grid &u = g[ng++];
+                u.npos = 0;
+                u.beatcost = kCostTriplet16Beat;
+                u.div = b.len == kQuarter ? 24 : 12;
+                for (int k = 0; k < 6; ++k) {
+                    u.pos[u.npos] = k / 6.0;
+                    u.cost[u.npos] = k == 0 ? 0 : k == 3 ? kCostEighth : k % 2 == 0 ? kCostTriplet : kCostTriplet16;
+                    u.npos++;
+                }
+                u.pos[u.npos] = 1;
+                u.cost[u.npos] = 0;
+                u.npos++;
+            }
+        }
+        return ng;
+    }
+
+    // the prior of a straight place `o` ticks into a beat
+    static double level_cost(int o) {
+        if (o == 0 || o % kQuarter == 0)
+            return 0;
+        if (o % (kWhole / 8) == 0)
+            return kCostEighth;
+        if (o % (kWhole / 16) == 0)
+            return kCostSixteenth;
+        return kCost32nd;
+    }
+
+    void place(Beat &b, int n) {
+        const double beatms = b.len * x.mpt;
+        const double tol = kTolMs + kTolBeat * beatms;
+        Grid g[3];
+        const int ng = grids(b, g);
+        double u[kMaxBeatOnsets];
+        for (int i = 0; i < n; ++i)
+            u[i] = x.pend[i].pinned ? static_cast<double>(x.pend[i].pos - b.start) / b.len
+                                    : (tick_of(x.pend[i].tt) - static_cast<double>(b.start)) / b.len;
+        // for each grid, the cheapest places in order (equal places only
+        // for keys within the chord window)
+        int best = -1;
+        double bestcost = 1e300;
+        int bestpick[kMaxBeatOnsets];
+        for (int gi = 0; gi < ng; ++gi) {
+            const Grid &G = g[gi];
+            double cost[kMaxBeatOnsets][14];
+            int from[kMaxBeatOnsets][14];
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < G.npos; ++j) {
+                    double c;
+                    if (x.pend[i].pinned)
+                        c = j == 0 ? 0 : 1e200;
+                    else {
+                        const double e = (u[i] - G.pos[j]) * beatms / tol;
+                        c = e * e + G.cost[j];
+                    }
+                    double prevbest = i == 0 ? 0 : 1e250;
+                    int pf = -1;
+                    if (i > 0) {
+                        for (int jj = 0; jj <= j; ++jj) {
+                            if (jj == j && !(x.pend[i].t - x.pend[i - 1].t < x.set.chordwin))
+                                continue;
+                            if (cost[i - 1][jj] < prevbest) {
+                                prevbest = cost[i - 1][jj];
+                                pf = jj;
+                            }
+                        }
+                    }
+                    cost[i][j] = prevbest + c;
+                    from[i][j] = pf;
+                }
+            int bj = 0;
+            for (int j = 1; j < G.npos; ++j)
+                if (cost[n - 1][j] < cost[n - 1][bj])
+                    bj = j;
+            const double total = cost[n - 1][bj] + G.beatcost;
+            if (total < bestcost) {
+                bestcost = total;
+                best = gi;
+                int j = bj;
+                for (int i = n - 1; i >= 0; --i) {
+                    bestpick[i] = j;
+                    j = i > 0 ? from[i][j] : 0;
+                    if (j < 0)
+                        j = 0;
+                }
+            }
+        }
+        const Grid &G = g[best];
+        // straight beats write in 32nds only when a place needs them
+        int div = G.div;
+        int used = 0;
+        for (int i = 0; i < n; ++i) {
+            const long long pos = b.start + static_cast<long long>(std::floor(G.pos[bestpick[i]] * b.len + 0.5));
+            if (pos >= b.start + b.len) {
+                // on the next beat's start: it waits there, placed
+                x.pend[i].pinned = 1;
+                x.pend[i].pos = b.start + b.len;
+                continue;
+            }
+            if (best == 0 && (pos - b.start) % (2 * k32nd) != 0)
+                div = 32;
+            used = i + 1;
+            place_one(x.pend[i], pos);
+        }
+        b.div = div;
+        // keep the onsets not placed (pinned to the next beat), in order
+        int k = 0;
+        for (int i = 0; i < x.npend; ++i) {
+            if (i < n && !x.pend[i].pinned)
+                continue;
+            x.pend[k++] = x.pend[i];
+        }
+        x.npend = k;
+        (void)used;
+    }
+
+    // An onset takes its place: the one before it now knows its end.
+    void place_one(const Onset &o, long long pos) {
+        if (x.hasprev && pos <= x.prev.pos) {
+            // the same place: one chord
+            for (int j = 0; j < o.npitch && x.prev.npitch < kMaxPitches; ++j) {
+                bool have = false;
+                for (int q = 0; q < x.prev.npitch; ++q)
+                    have = have || x.prev.pitch[q] == o.pitch[j];
+                if (!have)
+                    x.prev.pitch[x.prev.npitch++] = o.pitch[j];
+            }
+            x.prev.held += o.held;
+            x.prev.rel = o.rel > x.prev.rel && x.prev.rel >= 0 ? o.rel : x.prev.rel;
+            return;
+        }
+        if (x.hasprev)
+            end_prev(pos, o.t);
+        else if (x.restfrom >= 0 && pos > x.restfrom)
+            push_span(x.restfrom, pos, true, nullptr);
+        x.restfrom = -1;
+        follow(o.tt, pos);
+        x.prev = o;
+        x.prev.pos = pos;
+        x.hasprev = 1;
+    }
+
+    // The followed beat moves toward a placed onset.
+    void follow(double t, long long pos) {
+        const double pred = time_of(static_cast<double>(pos));
+        double e = t - pred;
+        const double lim = kQuarter * x.mpt / 4;
+        e = e > lim ? lim : (e < -lim ? -lim : e);
+        const double dq = static_cast<double>(pos) - x.reftick;
+        if (dq >= kQuarter / 4.0) {
+            double m = x.mpt + kTempoGain * e / dq;
+            const double lo = x.mptset * kTempoLow, hi = x.mptset * kTempoHigh;
+            x.mpt = m < lo ? lo : (m > hi ? hi : m);
+        }
+        x.reftime = pred + kPhaseGain * e;
+        x.reftick = static_cast<double>(pos);
+    }
+
+    // The previous note ends at the next onset (at `next`, heard at tn ms),
+    // or earlier with a rest after it when the silence is one.
+    void end_prev(long long next, double tn) {
+        const Onset &p = x.prev;
+        long long end = next;
+        if (p.rel >= 0 && p.held <= 0) {
+            const double gap = tn - p.rel, ioi = tn - p.t;
+            const Beat &b = beat(beat_index(p.pos));
+            const double beatms = b.len * x.mpt;
+            const bool rest = gap >= x.set.restmin && gap >= k32nd * x.mpt &&
+                              (gap >= kRestBeat * beatms || gap > kRestShare * ioi);
+            if (rest) {
+                const double r = tick_of(p.trel);
+                end = choose_end(p.pos, r, r - static_cast<double>(p.pos), next, kEndReach);
+            }
+        }
+        const long long cap = p.pos + kMaxBars * static_cast<long long>(beat(beat_index(p.pos)).barlen);
+        if (end > cap)
+            end = cap;
+        push_span(p.pos, end, false, &p);
+        if (end < next)
+            push_span(end, next, true, nullptr);
+    }
+
+    // Where a note that sounded to tick r ends: the coarsest grid point
+    // from about the release to half its sounded length later, before
+    // `limit`; the nearest to the release among equals.
+    long long choose_end(long long s, double r, double held, long long limit, double reach) {
+        if (held < 0)
+            held = 0;
+        const double lo = r - (held * 0.1 < k32nd ? held * 0.1 : k32nd);
+        const double hi = r + (held * reach > k32nd ? held * reach : k32nd);
+        long long best = -1;
+        int bestlev = 99;
+        double bestd = 1e300;
+        long long k = beat_index(s);
+        for (int guard = 0; guard < kRing && k <= x.last; ++guard, ++k) {
+            const Beat &b = beat(k);
+            if (static_cast<double>(b.start) > hi)
+                break;
+            const int unit = unit_of(b);
+            for (long long p = b.start; p < b.start + b.len; p += unit) {
+                if (p <= s || p >= limit)
+                    continue;
+                const double pd = static_cast<double>(p);
+                const bool inrange = pd >= lo && pd <= hi;
+                if (!inrange)
+                    continue;
+                const int lev = level_of(b, p) + (writable(p - s) ? 0 : 2);
+                const double d = std::fabs(pd - r);
+                if (lev < bestlev || (lev == bestlev && d < bestd)) {
+                    best = p;
+                    bestlev = lev;
+                    bestd = d;
+                }
+            }
+            // the bar line after the last beat of a bar
+            const long long be = b.start + b.len;
+            if (b.index == b.nbeats - 1 && be > s && be < limit && static_cast<double>(be) >= lo &&
+                static_cast<double>(be) <= hi) {
+                const int lev = writable(be - s) ? 0 : 2;
+                if (lev < bestlev || (lev == bestlev && std::fabs(static_cast<double>(be) - r) < bestd)) {
+                    best = be;
+                    bestlev = lev;
+                    bestd = std::fabs(static_cast<double>(be) - r);
+                }
+            }
+        }
+        if (best < 0) {
+            // nothing in reach: the grid point nearest the release
+            long long kk = beat_index(clampll(r, static_cast<double>(s), static_cast<double>(limit)));
+            const Beat &b = beat(kk);
+            const int unit = unit_of(b);
+            best = b.start + static_cast<long long>(std::floor((r - static_cast<double>(b.start)) / unit + 0.5)) * unit;
+            if (best <= s)
+                best = s + unit_of(beat(beat_index(s)));
+            if (best > limit)
+                best = limit;
+        }
+        return best;
+    }
+
+    static int unit_of(const Beat &b) {
+        switch (b.div) {
+        case 32: return k32nd;
+        case 12: return b.len / 3;
+        case 24: return b.len / 6;
+        case 6: return b.len / 3;
+        default: return 2 * k32nd;
+        }
+    }
+
+    // how strong a place is: bar line, half bar, beat, half beat, finer
+    static int level_of(const Beat &b, long long p) {
+        const long long o = p - b.barstart;
+        if (o % b.barlen == 0)
+            return 0;
+        if (b.nbeats % 2 == 0 && b.nbeats >= 4 && (o * 2) % b.barlen == 0)
+            return 1;
+        if (p == b.start)
+            return 2;
+        const long long w = p - b.start;
+        if (w * 2 == b.len || w * 3 == b.len || w * 3 == 2 * b.len)
+            return 3;
+        if (w % (kWhole / 16) == 0)
+            return 4;
+        return 5;
+    }
+
+    // Everything heard is placed and written; the last note ends where
+    // the music suggests.
+    void close_all(double now) {
+        for (int guard = 0; guard < kMaxPending + 4 && x.npend > 0; ++guard)
+            close_open();
+        if (x.hasprev) {
+            Onset &p = x.prev;
+            const double r =
+                p.held > 0 || p.rel < 0 ? tick_of(p.tt + ((now > p.t ? now : p.t) - p.t)) : tick_of(p.trel);
+            const double held = r - static_cast<double>(p.pos);
+            // the beats the last note may reach are made
+            const double reach = r + held * kLastReach + kQuarter;
+            for (int guard = 0; guard < kRing / 2 && static_cast<double>(beat(x.last).start) < reach; ++guard)
+                make_beat();
+            const long long cap = p.pos + kMaxBars * static_cast<long long>(beat(beat_index(p.pos)).barlen);
+            long long end = choose_end(p.pos, r, held, cap + 1, kLastReach);
+            push_span(p.pos, end, false, &p);
+            x.hasprev = 0;
+            x.restfrom = end;
+            // the ear moves on to where the note ends
+            for (int guard = 0; guard < kRing / 2 && beat(x.open).start + beat(x.open).len <= end; ++guard) {
+                x.open += 1;
+                if (x.open > x.last)
+                    make_beat();
+            }
+        }
+        write_ready();
+        write_all();
+    }
+
+    // A new beginning at the next bar line after a silence too long to count.
+    void restart_at_bar(double t) {
+        end_bar_here();
+        x.reftime = t;
+        x.reftick = static_cast<double>(x.written);
+        x.restfrom = -1;
+    }
+
+    // The pen finishes the bar it stands in (with a rest) so that the next
+    // music begins at a bar line; the beat list begins again there.
+    void end_bar_here() {
+        const long long k = beat_index(x.written);
+        const Beat &b = beat(k);
+        const long long be = b.barstart + b.barlen;
+        int barno = b.barno;
+        if (x.barno >= 0 && x.written > b.barstart && x.written < be) {
+            push_span(x.written, be, true, nullptr);
+            write_all();
+            barno += 1;
+        } else if (x.barno >= 0 && x.written >= be) {
+            barno += 1;
+        }
+        x.restfrom = -1;
+        x.npend = 0;
+        x.hasprev = 0;
+        x.open = x.last + 1;
+        x.first = x.open;
+        const long long from = x.written;
+        x.set.pickup = 0;
+        regen(x.open, from, barno);
+        x.first = x.open;
+    }
+
+    // ------------------------------------------------------------ writing
+    void push_span(long long s, long long e, bool rest, const Onset *o) {
+        if (e <= s)
+            return;
+        if (x.nspans >= kMaxSpans)
+            write_ready();
+        if (x.nspans >= kMaxSpans)
+            return;
+        Span &sp = x.spans[(x.spanhead + x.nspans) % kMaxSpans];
+        x.nspans++;
+        sp.start = s;
+        sp.end = e;
+        sp.rest = rest ? 1 : 0;
+        sp.npitch = 0;
+        sp.vel = 0;
+        if (o) {
+            sp.npitch = o->npitch;
+            for (int k = 0; k < o->npitch; ++k)
+                sp.pitch[k] = o->pitch[k];
+            sp.vel = o->vel;
+        }
+    }
+
+    void push_mark(long long at, double bpm) {
+        if (x.nmarks >= kMaxMarks) {
+            x.marks[x.nmarks - 1].at = at;
+            x.marks[x.nmarks - 1].bpm = bpm;
+            return;
+        }
+        x.marks[x.nmarks].at = at;
+        x.marks[x.nmarks].bpm = bpm;
+        x.nmarks++;
+    }
+
+    // Writes the decided spans whose beats are all placed.
+    void write_ready() {
+        while (x.nspans > 0) {
+            const Span &sp = x.spans[x.spanhead];
+            write_span(sp);
+            x.spanhead = (x.spanhead + 1) % kMaxSpans;
+            x.nspans--;
+        }
+    }
+    void write_all() {
+        write_ready();
+        let_go();
+    }
+
+    // The pen's beats behind what is written are done with.
+    void let_go() {
+        long long keep = x.written;
+        if (x.hasprev && x.prev.pos < keep)
+            keep = x.prev.pos;
+        if (x.restfrom >= 0 && x.restfrom < keep)
+            keep = x.restfrom;
+        for (int guard = 0; guard < kRing && x.first < x.open && beat(x.first).start + beat(x.first).len <= keep;
+             ++guard)
+            x.first += 1;
+    }
+
+    void send(Msg m, int argc = 0, double a = 0, double b = 0, double c = 0, double d = 0) {
+        const double v[4] = {a, b, c, d};
+        if (x.sink.counter)
+            x.sink.counter(x.sink.ctx, m, argc, v);
+    }
+
+    void write_span(const Span &sp) {
+        long long s = sp.start;
+        if (s < x.written)
+            s = x.written;
+        for (int guard = 0; guard < 4096 && s < sp.end; ++guard) {
+            const long long k = beat_index(s);
+            if (beat(k).start > s || beat(k).start + beat(k).len <= s)
+                break;                       // no beat there: nothing can be written
+            enter(k, s);
+            const long long c = piece_end(k, s, sp.end, sp.rest != 0);
+            if (c <= s)
+                break;
+            write_piece(k, s, c, sp, c < sp.end);
+            s = c;
+        }
+        if (!sp.rest && x.sink.written)
+            for (int j = 0; j < sp.npitch; ++j)
+                report(sp, j);
+        if (sp.rest && x.sink.written)
+            report(sp, -1);
+    }
+
+    void report(const Span &sp, int j) {
+        const Beat &b = beat(beat_index(sp.start));
+        Written w{};
+        w.rest = j < 0;
+        w.bar = b.barno;
+        const int pl = static_cast<int>(sp.start - b.barstart);
+        int g = gcd(pl, kWhole);
+        w.placenum = pl / g;
+        w.placeden = kWhole / g;
+        const int v = static_cast<int>(sp.end - sp.start);
+        g = gcd(v, kWhole);
+        w.valuenum = v / g;
+        w.valueden = kWhole / g;
+        w.pitch = j >= 0 ? sp.pitch[j] : -1;
+        w.velocity = j >= 0 ? sp.vel : 0;
+        x.sink.written(x.sink.ctx, w);
+    }
+
+    // The pen enters the beat k at s: bar lines, meters and tempo marks
+    // that stand before it.
+    void enter(long long k, long long s) {
+        const Beat &b = beat(k);
+        if (x.barno < 0 || b.barstart != x.cbar) {
+            if (x.barno >= 0) {
+                // a bar line: the counter closed its bar if it was full
+                const int full = x.cnumer * (kWhole / (x.cdenom > 0 ? x.cdenom : 4));
+                const bool closed = x.cbarfill >= full;
+                if (b.numer != x.cnumer || b.denom != x.cdenom)
+                    meter_to_counter(b);
+                else if (!closed)
+                    send(Msg::bar);
+            } else if (b.numer != x.cnumer || b.denom != x.cdenom) {
+                meter_to_counter(b);
+            }
+            x.cbar = b.barstart;
+            x.cbarfill = 0;
+            x.cgend = -1;
+            x.barno = b.barno;
+            if (x.sink.barnum)
+                x.sink.barnum(x.sink.ctx, x.barno);
+        }
+        marks_before(s);
+    }
+
+    void meter_to_counter(const Beat &b) {
+        send(Msg::bar, 4, b.numer, b.denom, 4, 16);
+        x.cnumer = b.numer;
+        x.cdenom = b.denom;
+        x.cgend = -1;
+    }
+
+    void marks_before(long long s) {
+        int k = 0;
+        for (int i = 0; i < x.nmarks; ++i) {
+            if (x.marks[i].at <= s)
+                send(Msg::tempo, 1, x.marks[i].bpm);
+            else
+                x.marks[k++] = x.marks[i];
+        }
+        x.nmarks = k;
+    }
+
+    // Where the piece of a note or rest that begins at s ends, as an
+    // engraver cuts it: never over a bar line; from a beat, one value as
+    // long as one note head writes it and the beats still show; inside a
+    // beat, one value when one head writes it, else the largest that fits
+    // its place.
+    long long piece_end(long long k, long long s, long long e, bool rest) {
+        const Beat &b = beat(k);
+        const long long barend = b.barstart + b.barlen;
+        const long long lim = e < barend ? e : barend;
+        const long long bend = b.start + b.len;
+        const bool compound = b.len % 3 == 0 && b.len >= 3 * (kWhole / 16) && !plain(b.len);
+        if (s == b.start && lim >= bend && b.div != 12 && b.div != 24 && b.div != 6) {
+            const bool quad = b.nbeats >= 4 && b.nbeats % 2 == 0;
+            const long long half = b.barstart + b.barlen / 2;
+            // try the end of the note, then each beat line back to this beat's end
+            long long cand[2 * kMaxNumer + 2];
+            int nc = 0;
+            cand[nc++] = lim;
+            long long kk = k;
+            for (int guard = 0; guard < 2 * kMaxNumer && kk <= x.last; ++guard, ++kk) {
+                const long long be = beat(kk).start + beat(kk).len;
+                if (be > lim)
+                    break;
+                if (be != lim && nc < 2 * kMaxNumer + 2)
+                    cand[nc++] = be;
+            }
+            // longest first
+            for (int i = 0; i < nc; ++i)
+                for (int j = i + 1; j < nc; ++j)
+                    if (cand[j] > cand[i]) {
+                        const long long t = cand[i];
+                        cand[i] = cand[j];
+                        cand[j] = t;
+                    }
+            for (int i = 0; i < nc; ++i) {
+                const long long c = cand[i];
+                const long long len = c - s;
+                if (!writable(len))
+                    continue;
+                const bool online = on_beat_line(k, c) || c == barend;
+                if (rest) {
+                    if (!plain(len) && !(compound && len % b.len == 0) && !(s == b.barstart && c == barend))
+                        continue;
+                    if (!online)
+                        continue;
+                    if (len > b.len && !(s == b.barstart || (quad && s == half)))
+                        continue;
+                    if (quad && s < half && c > half && !(s == b.barstart && c == barend))
+                        continue;
+                    return c;
+                }
+                // a note: the beats must still show
+                if (!online && !(len * 2 == 3 * b.len && !compound && b.index % 2 == 0))
+                    continue;
+                if (compound && len > b.len && len % b.len != 0)
+                    continue;
+                return c;
+            }
+        }
+        // inside the beat
+        const long long c0 = lim < bend ? lim : bend;
+        const long long len = c0 - s;
+        if (b.div == 12 || b.div == 24 || b.div == 6)
+            return c0;
+        const long long off = s - b.start;
+        if (!rest && writable(len))
+            return c0;
+        if (rest && plain(len) && off % len == 0)
+            return c0;
+        for (long long v = kWhole; v >= k32nd; v /= 2) {
+            if (v <= len && off % v == 0) {
+                if (!rest && v + v / 2 <= len && writable(v + v / 2))
+                    return s + v + v / 2;
+                return s + v;
+            }
+        }
+        return c0;
+    }
+
+    bool on_beat_line(long long k, long long c) {
+        long long kk = k;
+        for (int guard = 0; guard < 2 * kMaxNumer + 2 && kk <= x.last; ++guard, ++kk) {
+            const Beat &b = beat(kk);
+            if (b.start == c || b.start + b.len == c)
+                return true;
+            if (b.start > c)
+                break;
+        }
+        return false;
+    }
+
+    // One piece to the counter: a group that holds it when the counter's
+    // own does not, then the note (with its pitch, tied on when more of it
+    // follows, and its chord) or the rest.
+    void write_piece(long long k, long long s, long long e, const Span &sp, bool tie) {
+        const Beat &b = beat(k);
+        const long long len = e - s;
+        const long long bend = b.start + b.len;
+        int div = 0, steps = 0;
+        if (x.cgend > s && e <= x.cgend && x.cgpos == s && len % (kWhole / x.cgdiv) == 0) {
+            steps = static_cast<int>(len / (kWhole / x.cgdiv));
+            div = x.cgdiv;
+        }
+        if (div == 0 || !(steps == 1 || steps == 2 || steps == 3 || steps == 4 || steps == 6 || steps == 8)) {
+            div = 0;
+            if (e <= bend) {
+                const int bd = b.div == 6 ? 6 : b.div;
+                const int unit = kWhole / bd;
+                if (len % unit == 0 && (bend - s) % unit == 0) {
+                    const int n = static_cast<int>((bend - s) / unit);
+                    send(Msg::group, 2, n, bd);
+                    x.cgend = bend;
+                    x.cgpos = s;
+                    x.cgdiv = bd;
+                    div = bd;
+                    steps = static_cast<int>(len / unit);
+                }
+            }
+            if (div == 0) {
+                static const int divs[] = {16, 8, 4, 2, 1, 32};
+                for (int d : divs) {
+                    const int unit = kWhole / d;
+                    if (len % unit != 0)
+                        continue;
+                    const long long st = len / unit;
+                    if (st == 1 || st == 2 || st == 3 || st == 4 || st == 6 || st == 8) {
+                        div = d;
+                        steps = static_cast<int>(st);
+                        break;
+                    }
+                }
+                if (div == 0) {
+                    // not one head: in 32nds, the counter cuts it
+                    div = 32;
+                    steps = static_cast<int>(len / k32nd);
+                }
+                send(Msg::group, 2, steps, div);
+                x.cgend = e;
+                x.cgpos = s;
+                x.cgdiv = div;
+            }
+        }
+        if (sp.rest) {
+            send(Msg::rest, 1, steps);
+        } else {
+            const double st = steps + (tie ? 0.5 : 0);
+            if (st != x.cstep) {
+                send(Msg::step, 1, st);
+                x.cstep = st;
+            }
+            if (x.sink.pitch && sp.npitch > 0)
+                x.sink.pitch(x.sink.ctx, sp.pitch[0]);
+            send(Msg::bang);
+            for (int j = 1; j < sp.npitch; ++j) {
+                if (x.sink.pitch)
+                    x.sink.pitch(x.sink.ctx, sp.pitch[j]);
+                send(Msg::chord);
+            }
+        }
+        x.cgpos = e;
+        if (e >= x.cgend)
+            x.cgend = -1;
+        x.cbarfill += static_cast<int>(len);
+        x.written = e;
+    }
+
+    // ------------------------------------------------------------ (re)start
+    void restart() {
+        const Sink keep = x.sink;
+        const Settings init = x.init, set = x.set;
+        x = Core{};
+        x.sink = keep;
+        x.init = init;
+        x.set = set;
+        x.mpt = x.mptset = 60000.0 / x.set.bpm / kQuarter;
+        x.restfrom = -1;
+        x.barno = -1;
+        x.cgend = -1;
+        x.cstep = -1;
+        x.first = x.open = 0;
+        x.last = -1;
+        regen(0, 0, 1);
+        x.first = x.open;
+        announce();
+    }
+
+    // The counter begins a score: in the meter, with the tempo mark.
+    void announce() {
+        send(Msg::reset);
+        send(Msg::bar, 4, x.set.numer, x.set.denom, 4, 16);
+        x.cnumer = x.set.numer;
+        x.cdenom = x.set.denom;
+        send(Msg::tempo, 1, x.set.bpm);
+        x.cstep = -1;
+        x.cgend = -1;
+    }
+};
+
+}  // namespace scribe
+}  // namespace quirnel
