@@ -233,8 +233,8 @@ void quirnel_scribe_args(t_quirnel_scribe *x, t_symbol *, int argc, t_atom *argv
 void *quirnel_scribe_new(t_symbol *, int argc, t_atom *argv) {
     auto *x = reinterpret_cast<t_quirnel_scribe *>(pd_new(quirnel_scribe_class));
     x->score = outlet_new(&x->x_obj, nullptr);
-    x->pitch = outlet_new(&x->x_obj, &s_float);
-    x->bars = outlet_new(&x->x_obj, &s_float);
+    x->pitch = outlet_new(&x->x_obj, gensym("float"));
+    x->bars = outlet_new(&x->x_obj, gensym("float"));
     x->notes = outlet_new(&x->x_obj, nullptr);
     x->wait = clock_new(x, reinterpret_cast<t_method>(quirnel_scribe_wait));
     x->t0 = clock_getlogicaltime();
