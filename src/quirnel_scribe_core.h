@@ -49,9 +49,14 @@ constexpr double kMaxMs = 1e9;
 // How far the followed tempo may move from the tempo set: a player drifts,
 // but a jump beyond this is a new tempo, which is the user's to send.
 constexpr double kTempoLow = 0.8, kTempoHigh = 1.25;
-// How much of an onset's timing error moves the beat (phase) and the
-// tempo: half the error, and a seventh of it spread over the interval.
-constexpr double kPhaseGain = 0.5, kTempoGain = 0.15;
+// The beat is followed as a player's band would: the tempo is the line
+// through the placed onsets of the last few beats (the newest weigh most),
+// and each onset pulls the beat half way to itself.
+constexpr double kPhaseGain = 0.5;
+constexpr int kHistory = 12;             // placed onsets remembered
+constexpr int kHistoryBeats = 8;         // ... from so many quarter notes back
+constexpr double kHistoryWeight = 0.75;  // each older one weighs this much less
+constexpr double kTempoPrior = 4;        // the tempo so far weighs as this many beats' spread
 
 // The gap after a key is let go is a rest when it lasts a beat or more
 // (0.9 of one, for noise), or when the key sounded for less than this share
@@ -76,6 +81,9 @@ constexpr double kLastReach = 0.3;
 constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 3.0;
 constexpr double kCostTriplet = 0.8, kCostTriplet16 = 2.5;
 constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 1.0;
+// A value that no single note head writes (five sixteenths, 31 32nds) is
+// seldom what was meant: it costs as much as a sixteenth's place.
+constexpr double kCostValue = 1.0;
 // The timing tolerance: a fixed part for the hand and a part of the beat.
 constexpr double kTolMs = 15, kTolBeat = 0.04;
 
@@ -163,6 +171,8 @@ struct Core {
 
     // the followed beat: time = reftime + (tick - reftick) * mpt
     double reftime, reftick, mpt, mptset;
+    double histt[kHistory], histq[kHistory];
+    int nhist;
     int begun;                           // 1 once the score's start is known
     double lastonset;                    // the last onset heard, ms
 
@@ -365,6 +375,7 @@ public:
         x.reftime = t;
         x.reftick = static_cast<double>(at);
         x.mpt = x.mptset = mpt;
+        x.nhist = 0;
         for (int i = 0; i <= x.npend; ++i) {
             Onset &o = i < x.npend ? x.pend[i] : x.prev;
             o.tt = time_of(tk[i]);
@@ -503,11 +514,11 @@ public:
         o.npitch = 0;
         o.vel = v;
         add_key(o, p, end);
-        // the beats this onset has left behind are complete
-        const double here = tick_of(t);
+        // the beats this onset has left behind are complete (each placed
+        // beat moves the followed beat, so its place is read again)
         for (int guard = 0; guard < kRing / 2; ++guard) {
             const Beat &b = beat(x.open);
-            if (here < static_cast<double>(b.start + b.len) - margin())
+            if (tick_of(o.tt) < static_cast<double>(b.start + b.len) - margin())
                 break;
             close_open();
         }
@@ -822,6 +833,7 @@ private:
 
     void begin_at(double t, long long tick, bool withrest) {
         x.begun = 1;
+        x.nhist = 0;
         x.reftime = t;
         x.reftick = static_cast<double>(tick);
         x.lastonset = t;
@@ -948,14 +960,22 @@ private:
                         const double e = (u[i] - G.pos[j]) * beatms / tol;
                         c = e * e + G.cost[j];
                     }
-                    double prevbest = i == 0 ? 0 : 1e250;
+                    const long long pj = b.start + static_cast<long long>(std::floor(G.pos[j] * b.len + 0.5));
+                    double prevbest = 0;
                     int pf = -1;
-                    if (i > 0) {
+                    if (i == 0) {
+                        if (x.hasprev && !x.pend[i].pinned && pj > x.prev.pos && !writable(pj - x.prev.pos))
+                            prevbest = kCostValue;
+                    } else {
+                        prevbest = 1e250;
                         for (int jj = 0; jj <= j; ++jj) {
                             if (jj == j && !(x.pend[i].t - x.pend[i - 1].t < x.set.chordwin))
                                 continue;
-                            if (cost[i - 1][jj] < prevbest) {
-                                prevbest = cost[i - 1][jj];
+                            const long long pjj =
+                                b.start + static_cast<long long>(std::floor(G.pos[jj] * b.len + 0.5));
+                            const double vc = pj > pjj && !writable(pj - pjj) ? kCostValue : 0;
+                            if (cost[i - 1][jj] + vc < prevbest) {
+                                prevbest = cost[i - 1][jj] + vc;
                                 pf = jj;
                             }
                         }
@@ -983,8 +1003,9 @@ private:
         const Grid &G = g[best];
         // straight beats write in 32nds only when a place needs them
         int div = G.div;
-        int used = 0;
+        bool placed[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i) {
+            placed[i] = false;
             const long long pos = b.start + static_cast<long long>(std::floor(G.pos[bestpick[i]] * b.len + 0.5));
             if (pos >= b.start + b.len) {
                 // on the next beat's start: it waits there, placed
@@ -994,19 +1015,16 @@ private:
             }
             if (best == 0 && (pos - b.start) % (2 * k32nd) != 0)
                 div = 32;
-            used = i + 1;
+            placed[i] = true;
             place_one(x.pend[i], pos);
         }
         b.div = div;
-        // keep the onsets not placed (pinned to the next beat), in order
+        // the onsets left wait for the next beat, in order
         int k = 0;
-        for (int i = 0; i < x.npend; ++i) {
-            if (i < n && !x.pend[i].pinned)
-                continue;
-            x.pend[k++] = x.pend[i];
-        }
+        for (int i = 0; i < x.npend; ++i)
+            if (!(i < n && placed[i]))
+                x.pend[k++] = x.pend[i];
         x.npend = k;
-        (void)used;
     }
 
     // An onset takes its place: the one before it now knows its end.
@@ -1037,18 +1055,50 @@ private:
 
     // The followed beat moves toward a placed onset.
     void follow(double t, long long pos) {
-        const double pred = time_of(static_cast<double>(pos));
-        double e = t - pred;
-        const double lim = kQuarter * x.mpt / 4;
-        e = e > lim ? lim : (e < -lim ? -lim : e);
-        const double dq = static_cast<double>(pos) - x.reftick;
-        if (dq >= kQuarter / 4.0) {
-            double m = x.mpt + kTempoGain * e / dq;
+        const double q = static_cast<double>(pos);
+        // remember it, forgetting what is too old
+        if (x.nhist >= kHistory) {
+            for (int k = 1; k < kHistory; ++k) {
+                x.histt[k - 1] = x.histt[k];
+                x.histq[k - 1] = x.histq[k];
+            }
+            x.nhist = kHistory - 1;
+        }
+        x.histt[x.nhist] = t;
+        x.histq[x.nhist] = q;
+        x.nhist++;
+        int from = 0;
+        while (from < x.nhist - 1 && x.histq[from] < q - kHistoryBeats * kQuarter)
+            ++from;
+        // the tempo: a weighted line through them
+        double sw = 0, sq = 0, st = 0, w = 1;
+        for (int k = x.nhist - 1; k >= from; --k, w *= kHistoryWeight) {
+            sw += w;
+            sq += w * x.histq[k];
+            st += w * x.histt[k];
+        }
+        const double mq = sq / sw, mt = st / sw;
+        double sqq = 0, sqt = 0;
+        w = 1;
+        for (int k = x.nhist - 1; k >= from; --k, w *= kHistoryWeight) {
+            sqq += w * (x.histq[k] - mq) * (x.histq[k] - mq);
+            sqt += w * (x.histq[k] - mq) * (x.histt[k] - mt);
+        }
+        {
+            // leaning on the tempo followed so far, as if two more onsets a
+            // beat either side had confirmed it: a few close onsets cannot
+            // swing it
+            const double prior = kTempoPrior * kQuarter * kQuarter;
+            const double m = (sqt + prior * x.mpt) / (sqq + prior);
             const double lo = x.mptset * kTempoLow, hi = x.mptset * kTempoHigh;
             x.mpt = m < lo ? lo : (m > hi ? hi : m);
         }
+        const double pred = time_of(q);
+        double e = t - pred;
+        const double lim = kQuarter * x.mpt / 4;
+        e = e > lim ? lim : (e < -lim ? -lim : e);
         x.reftime = pred + kPhaseGain * e;
-        x.reftick = static_cast<double>(pos);
+        x.reftick = q;
     }
 
     // The previous note ends at the next onset (at `next`, heard at tn ms),
@@ -1193,6 +1243,7 @@ private:
     // A new beginning at the next bar line after a silence too long to count.
     void restart_at_bar(double t) {
         end_bar_here();
+        x.nhist = 0;
         x.reftime = t;
         x.reftick = static_cast<double>(x.written);
         x.restfrom = -1;
