@@ -64,15 +64,20 @@ constexpr double kTempoPrior = 4;        // the tempo so far weighs as this many
 // the interval, legato to staccato, and that is articulation.
 constexpr double kRestBeat = 0.9;
 constexpr double kRestShare = 0.55;
+// ... or when it is clearly longer than the player's own articulation: by
+// this share of the interval beyond the share the last notes were let go
+// early (followed from note to note, starting from a normal touch).
+constexpr double kRestContext = 0.2;
+constexpr double kArticGain = 0.3, kArticStart = 0.25;
 
 // A rest or the end of the last note is placed where the music suggests:
 // on the coarsest grid point from the release to half the sounded length
 // later (keys are let go early, seldom late).
 constexpr double kEndReach = 0.5;
 // The last note ends at the bar line or beat it nearly reaches: a fifth of
-// its sounded length on (a key let go a fifth early still reaches it).
+// its sounded length on (a key let go a tenth early still reaches it).
 // Among places equally strong, a value one note head writes comes first.
-constexpr double kLastReach = 0.3;
+constexpr double kLastReach = 0.15;
 
 // The grid's prior, in units of squared timing error (the error measured in
 // the tolerance below): a position on the beat costs nothing, an eighth
@@ -84,8 +89,10 @@ constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 1.0;
 // A value that no single note head writes (five sixteenths, 31 32nds) is
 // seldom what was meant: it costs as much as a sixteenth's place.
 constexpr double kCostValue = 1.0;
-// The timing tolerance: a fixed part for the hand and a part of the beat.
-constexpr double kTolMs = 15, kTolBeat = 0.04;
+// The timing tolerance: a fixed part for the hand, a part of the beat, and
+// a part of the time since the last placed onset (after a long note the
+// followed tempo may be a few per cent off, so the grid's prior decides more).
+constexpr double kTolMs = 15, kTolBeat = 0.04, kTolDrift = 0.03;
 
 // ---------------------------------------------------------------- output
 enum class Msg { reset, bar, group, step, bang, rest, chord, tempo };
@@ -171,6 +178,7 @@ struct Core {
 
     // the followed beat: time = reftime + (tick - reftick) * mpt
     double reftime, reftick, mpt, mptset;
+    double artic;                        // the share of the interval the player leaves silent
     double histt[kHistory], histq[kHistory];
     int nhist;
     int begun;                           // 1 once the score's start is known
@@ -253,6 +261,10 @@ inline bool writable(long long len) {
             return true;
     return false;
 }
+
+// Values the grid's prior accepts between two onsets: one head, or any
+// number of (sixteenth) triplet notes.
+inline bool simple_value(long long len) { return writable(len) || len % (kWhole / 24) == 0; }
 
 inline bool plain(long long len) {
     for (int v = k32nd; v <= 2 * kWhole; v *= 2)
@@ -935,10 +947,11 @@ private:
 
     void place(Beat &b, int n) {
         const double beatms = b.len * x.mpt;
-        const double tol = kTolMs + kTolBeat * beatms;
         Grid g[3];
         const int ng = grids(b, g);
-        double u[kMaxBeatOnsets];
+        double u[kMaxBeatOnsets], tol[kMaxBeatOnsets];
+        for (int i = 0; i < n; ++i)
+            tol[i] = kTolMs + kTolBeat * beatms + kTolDrift * std::fabs(x.pend[i].tt - x.reftime);
         for (int i = 0; i < n; ++i)
             u[i] = x.pend[i].pinned ? static_cast<double>(x.pend[i].pos - b.start) / b.len
                                     : (tick_of(x.pend[i].tt) - static_cast<double>(b.start)) / b.len;
@@ -957,14 +970,14 @@ private:
                     if (x.pend[i].pinned)
                         c = j == 0 ? 0 : 1e200;
                     else {
-                        const double e = (u[i] - G.pos[j]) * beatms / tol;
+                        const double e = (u[i] - G.pos[j]) * beatms / tol[i];
                         c = e * e + G.cost[j];
                     }
                     const long long pj = b.start + static_cast<long long>(std::floor(G.pos[j] * b.len + 0.5));
                     double prevbest = 0;
                     int pf = -1;
                     if (i == 0) {
-                        if (x.hasprev && !x.pend[i].pinned && pj > x.prev.pos && !writable(pj - x.prev.pos))
+                        if (x.hasprev && !x.pend[i].pinned && pj > x.prev.pos && !simple_value(pj - x.prev.pos))
                             prevbest = kCostValue;
                     } else {
                         prevbest = 1e250;
@@ -973,7 +986,7 @@ private:
                                 continue;
                             const long long pjj =
                                 b.start + static_cast<long long>(std::floor(G.pos[jj] * b.len + 0.5));
-                            const double vc = pj > pjj && !writable(pj - pjj) ? kCostValue : 0;
+                            const double vc = pj > pjj && !simple_value(pj - pjj) ? kCostValue : 0;
                             if (cost[i - 1][jj] + vc < prevbest) {
                                 prevbest = cost[i - 1][jj] + vc;
                                 pf = jj;
@@ -1110,8 +1123,12 @@ private:
             const double gap = tn - p.rel, ioi = tn - p.t;
             const Beat &b = beat(beat_index(p.pos));
             const double beatms = b.len * x.mpt;
+            const double share = ioi > 0 ? gap / ioi : 0;
+            const double limit = x.artic + kRestContext < kRestShare ? x.artic + kRestContext : kRestShare;
             const bool rest = gap >= x.set.restmin && gap >= k32nd * x.mpt &&
-                              (gap >= kRestBeat * beatms || gap > kRestShare * ioi);
+                              (gap >= kRestBeat * beatms || share > limit);
+            if (!rest)
+                x.artic += kArticGain * ((share > 0 ? share : 0) - x.artic);
             if (rest) {
                 const double r = tick_of(p.trel);
                 end = choose_end(p.pos, r, r - static_cast<double>(p.pos), next, kEndReach);
@@ -1599,6 +1616,7 @@ private:
         x.init = init;
         x.set = set;
         x.mpt = x.mptset = 60000.0 / x.set.bpm / kQuarter;
+        x.artic = kArticStart;
         x.restfrom = -1;
         x.barno = -1;
         x.cgend = -1;
