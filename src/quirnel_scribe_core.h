@@ -1015,23 +1015,28 @@ private:
         }
         const Grid &G = g[best];
         // straight beats write in 32nds only when a place needs them
+        // the beat's grid first: a rest or note end decided below lies on it
         int div = G.div;
+        long long posof[kMaxBeatOnsets];
+        for (int i = 0; i < n; ++i) {
+            posof[i] = b.start + static_cast<long long>(std::floor(G.pos[bestpick[i]] * b.len + 0.5));
+            if (best == 0 && posof[i] < b.start + b.len && (posof[i] - b.start) % (2 * k32nd) != 0)
+                div = 32;
+        }
+        b.div = div;
         bool placed[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i) {
             placed[i] = false;
-            const long long pos = b.start + static_cast<long long>(std::floor(G.pos[bestpick[i]] * b.len + 0.5));
+            const long long pos = posof[i];
             if (pos >= b.start + b.len) {
                 // on the next beat's start: it waits there, placed
                 x.pend[i].pinned = 1;
                 x.pend[i].pos = b.start + b.len;
                 continue;
             }
-            if (best == 0 && (pos - b.start) % (2 * k32nd) != 0)
-                div = 32;
             placed[i] = true;
             place_one(x.pend[i], pos);
         }
-        b.div = div;
         // the onsets left wait for the next beat, in order
         int k = 0;
         for (int i = 0; i < x.npend; ++i)
