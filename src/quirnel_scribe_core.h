@@ -58,16 +58,16 @@ constexpr int kHistoryBeats = 8;         // ... from so many quarter notes back
 constexpr double kHistoryWeight = 0.75;  // each older one weighs this much less
 constexpr double kTempoPrior = 4;        // the tempo so far weighs as this many beats' spread
 
-// The gap after a key is let go is a rest when it lasts a beat or more
-// (0.9 of one, for noise), or when the key sounded for less than this share
-// of the onset-to-onset interval: a player holds keys from half to all of
-// the interval, legato to staccato, and that is articulation.
+// The silence after a key is let go is a rest when it lasts a beat or more
+// (0.9 of one, for noise), or when it is more than half of the onset-to-
+// onset interval: a player holds keys from half to all of the interval,
+// legato to staccato, and that is articulation.
 constexpr double kRestBeat = 0.9;
-constexpr double kRestShare = 0.55;
-// ... or when it is clearly longer than the player's own articulation: by
-// this share of the interval beyond the share the last notes were let go
-// early (followed from note to note, starting from a normal touch).
-constexpr double kRestContext = 0.2;
+constexpr double kRestShare = 0.5;
+// A player who plays staccato leaves more than that silent: the share is
+// raised to stand this far above the player's own articulation (followed
+// from note to note, starting from a normal touch), up to a limit.
+constexpr double kRestContext = 0.2, kRestShareMost = 0.65;
 constexpr double kArticGain = 0.3, kArticStart = 0.25;
 
 // A rest or the end of the last note is placed where the music suggests:
@@ -78,17 +78,21 @@ constexpr double kEndReach = 0.5;
 // its sounded length on (a key let go a tenth early still reaches it).
 // Among places equally strong, a value one note head writes comes first.
 constexpr double kLastReach = 0.15;
+constexpr double kLastReachBeat = 0.22;     // ... and at least this share of a quarter
 
 // The grid's prior, in units of squared timing error (the error measured in
 // the tolerance below): a position on the beat costs nothing, an eighth
 // little, a sixteenth more, a 32nd much; triplet places cost about as much
 // as a sixteenth, and choosing a triplet beat at all costs a little more.
-constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 3.0;
-constexpr double kCostTriplet = 0.8, kCostTriplet16 = 2.5;
-constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 1.0;
+constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 2.5;
+constexpr double kCostTriplet = 0.8, kCostTriplet16 = 1.8;
+constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 1.5;
 // A value that no single note head writes (five sixteenths, 31 32nds) is
 // seldom what was meant: it costs as much as a sixteenth's place.
 constexpr double kCostValue = 1.0;
+// A chord rolled by hand: its keys may come this much (ms) later than half
+// a 32nd and still sound as one.
+constexpr double kRollMs = 8;
 // The timing tolerance: a fixed part for the hand, a part of the beat, and
 // a part of the time since the last placed onset (after a long note the
 // followed tempo may be a few per cent off, so the grid's prior decides more).
@@ -501,7 +505,7 @@ public:
         // than half a 32nd, sounds with it
         if (x.npend > 0) {
             Onset &o = x.pend[x.npend - 1];
-            if (!o.pinned && t - o.t < x.set.chordwin && t - o.t < 0.5 * k32nd * x.mpt) {
+            if (!o.pinned && together(t - o.t)) {
                 add_key(o, p, end);
                 return;
             }
@@ -826,6 +830,13 @@ private:
     }
 
     // ------------------------------------------------------------ onsets
+    // Two keys sound together when they come within the chord window and
+    // nearer each other than to the next 32nd place: half a 32nd, and a
+    // hand's roll of a few ms more.
+    bool together(double dt) const {
+        return dt < x.set.chordwin && dt < 0.5 * k32nd * x.mpt + kRollMs;
+    }
+
     void add_key(Onset &o, int p, double end) {
         for (int j = 0; j < o.npitch; ++j)
             if (o.pitch[j] == p) {
@@ -982,7 +993,7 @@ private:
                     } else {
                         prevbest = 1e250;
                         for (int jj = 0; jj <= j; ++jj) {
-                            if (jj == j && !(x.pend[i].t - x.pend[i - 1].t < x.set.chordwin))
+                            if (jj == j && !together(x.pend[i].t - x.pend[i - 1].t))
                                 continue;
                             const long long pjj =
                                 b.start + static_cast<long long>(std::floor(G.pos[jj] * b.len + 0.5));
@@ -1129,7 +1140,8 @@ private:
             const Beat &b = beat(beat_index(p.pos));
             const double beatms = b.len * x.mpt;
             const double share = ioi > 0 ? gap / ioi : 0;
-            const double limit = x.artic + kRestContext < kRestShare ? x.artic + kRestContext : kRestShare;
+            double limit = x.artic + kRestContext;
+            limit = limit < kRestShare ? kRestShare : (limit > kRestShareMost ? kRestShareMost : limit);
             const bool rest = gap >= x.set.restmin && gap >= k32nd * x.mpt &&
                               (gap >= kRestBeat * beatms || share > limit);
             if (!rest)
@@ -1154,7 +1166,10 @@ private:
         if (held < 0)
             held = 0;
         const double lo = r - (held * 0.1 < k32nd ? held * 0.1 : k32nd);
-        const double hi = r + (held * reach > k32nd ? held * reach : k32nd);
+        double far = held * reach > k32nd ? held * reach : k32nd;
+        if (reach == kLastReach && far < kLastReachBeat * kQuarter)
+            far = kLastReachBeat * kQuarter;
+        const double hi = r + far;
         long long best = -1;
         int bestlev = 99;
         double bestd = 1e300;
@@ -1498,7 +1513,7 @@ private:
                     return c;
                 }
                 // a note: the beats must still show
-                if (!online && !(len * 2 == 3 * b.len && !compound && b.index % 2 == 0))
+                if (!online && !(len * 2 == 3 * b.len && !compound))
                     continue;
                 if (compound && len > b.len && len % b.len != 0)
                     continue;
