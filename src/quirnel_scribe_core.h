@@ -266,9 +266,9 @@ inline bool writable(long long len) {
     return false;
 }
 
-// Values the grid's prior accepts between two onsets: one head, or any
-// number of (sixteenth) triplet notes.
-inline bool simple_value(long long len) { return writable(len) || len % (kWhole / 24) == 0; }
+// Values the grid's prior accepts between two onsets: one head, plain or
+// dotted, or one triplet head (two thirds of a plain or dotted one).
+inline bool simple_value(long long len) { return writable(len) || (len % 2 == 0 && writable(len / 2 * 3)); }
 
 inline bool plain(long long len) {
     for (int v = k32nd; v <= 2 * kWhole; v *= 2)
@@ -456,7 +456,7 @@ public:
     }
     void restmin(double f) {
         if (!(finite(f) && f >= 0 && f <= kMaxRestmin)) {
-            error("restmin %g: needs 0 to %g ms (0: a beat's rule alone)", f, kMaxRestmin);
+            error("restmin %g: needs 0 to %g ms (0: no shortest rest)", f, kMaxRestmin);
             return;
         }
         x.set.restmin = f;
@@ -675,7 +675,7 @@ private:
             const double b = issym && issym[i + 1] ? 0 : v[i + 1];
             if (!(finite(a) && finite(b) && a >= 1 && a <= 64 && b >= 1 && b <= 64 && a == std::floor(a) &&
                   b == std::floor(b))) {
-                error("beat %g %g: needs a count and a value of 1 to 64", a, b);
+                error("beats %g %g: needs a count and a value of 1 to 64 for each beat", a, b);
                 return false;
             }
             const int len = kWhole % toint(b) == 0 ? toint(a) * (kWhole / toint(b)) : -1;
@@ -692,8 +692,8 @@ private:
         }
         // pairs that do not fill the bar are kept out: the meter's beats serve
         if (k > 0 && total != numer * (kWhole / denom))
-            error("beats of %d/%d ticks do not fill a bar of %d/%d: the meter's own beats are used", total,
-                  kWhole, numer, denom);
+            error("beats of %d/%d do not fill a bar of %d/%d: the meter's own beats are used", total / gcd(total, kWhole),
+                  kWhole / gcd(total, kWhole), numer, denom);
         return k == 0 || true;
     }
 

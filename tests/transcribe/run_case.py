@@ -11,7 +11,14 @@ A case file:
     expect                  then the expected lines, as score_stream.text gives
     meter 4/4
     1 0 note 1/4
+    console TEXT            an error line the console must print (in order,
+                            without its "error: "); any other error fails
+    view pieces             (before expect) compare every drawn piece instead:
+                            "BAR PLACE note VALUE [xN chord notes] [~ tied on]"
+    view written            (before expect) compare the written notes of the
+                            right outlet: "note BAR PN PD VN VD PITCH VEL"
 """
+from fractions import Fraction
 import os, sys, tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import score_stream
@@ -29,10 +36,13 @@ def qlist_text(timed):
 
 def read_case(path):
     args, timed, expect, in_expect = "", [], [], False
+    consoles, view = [], "music"
     for line in open(path):
         line = line.rstrip("\n")
         if in_expect:
-            if line.strip() and not line.startswith("#"):
+            if line.startswith("console "):
+                consoles.append(line[len("console "):].strip())
+            elif line.strip() and not line.startswith("#"):
                 expect.append(line.strip())
             continue
         s = line.strip()
@@ -40,21 +50,55 @@ def read_case(path):
             continue
         if s == "expect":
             in_expect = True
+        elif s.startswith("view "):
+            view = s.split()[1]
         elif s.startswith("args"):
             args = s[4:].strip()
         elif s.startswith("at "):
             _, t, msg = s.split(" ", 2)
             timed.append((float(t), msg))
-    return args, timed, expect
+    return args, timed, expect, consoles, view
+
+
+def pieces(lines):
+    """every piece as drawn, with the chord notes that follow it"""
+    out, bar, place = [], 1, Fraction(0)
+    for kind, f in score_stream.objects(lines):
+        if kind == "bar":
+            bar, place = bar + 1, Fraction(0)
+        elif kind == "meter":
+            out.append(f"meter {f['numer'][0]}/{f['denom'][0]}")
+        elif kind == "tempo":
+            out.append(f"tempo {f['bpm'][1]}")
+        elif kind in ("note", "rest"):
+            rhy = int(float(f["rhy" if kind == "note" else "rhyrest"][0]))
+            tup = int(float(f.get("tuple", ["0"])[0]))
+            length = Fraction(f["dur"][0]) * score_stream.step_length(rhy, tup)
+            tied = kind == "note" and f.get("tie", ["0"])[0] == "1"
+            out.append([f"{bar} {place} {kind} {length}", 1, tied])
+            place += length
+        elif kind == "chord" and out and isinstance(out[-1], list):
+            out[-1][1] += 1
+    text = []
+    for o in out:
+        if isinstance(o, str):
+            text.append(o)
+        else:
+            t = o[0] + (f" x{o[1]}" if o[1] > 1 else "") + (" ~" if o[2] else "")
+            text.append(t)
+    return text
 
 
 def main():
     build, case = sys.argv[1], sys.argv[2]
-    args, timed, expect = read_case(case)
+    args, timed, expect, consoles, view = read_case(case)
     with tempfile.TemporaryDirectory() as tmp:
-        stream, errors = score_stream.play(build, args, qlist_text(timed), tmp, 120)
-    got = score_stream.text(stream)
-    ok = got == expect and not errors
+        stream, errors, written = score_stream.play_full(build, args, qlist_text(timed), tmp, 120)
+    got = {"music": score_stream.text, "pieces": pieces, "written": lambda _: written}[view](stream)
+    said = [e[len("error: "):] if e.startswith("error: ") else e for e in errors]
+    ok = got == expect and said == consoles
+    if said != consoles:
+        errors = [f"expected {c!r}" for c in consoles] + [f"printed  {e!r}" for e in said]
     if not ok:
         print(f"case {os.path.basename(case)}:")
         for e in errors:

@@ -19,11 +19,13 @@ HARNESS = """#N canvas 0 0 400 300 12;
 #X obj 10 130 quirnel_transcribe {args};
 #X obj 10 160 print score;
 #X msg 200 100 \\; pd quit;
+#X obj 200 160 print written;
 #X connect 0 0 1 0;
 #X connect 1 0 2 0;
 #X connect 2 1 6 0;
 #X connect 3 0 4 0;
 #X connect 4 0 5 0;
+#X connect 4 2 7 0;
 """
 
 ERROR_WORDS = ("error", "couldn't create", "bad arguments", "no method", "nomethod")
@@ -33,6 +35,13 @@ def play(build, args, qlist, tmp, timeout):
     """Plays the qlist text through [quirnel_transcribe ARGS] in pd -batch
     (plug-ins and abstractions from BUILD); gives the score stream and the
     console's error lines."""
+    stream, errors, _ = play_full(build, args, qlist, tmp, timeout)
+    return stream, errors
+
+
+def play_full(build, args, qlist, tmp, timeout):
+    """... and the written notes of the right outlet, one 'note ...' or
+    'rest ...' a line"""
     open(os.path.join(tmp, "play.txt"), "w").write(qlist)
     patch = os.path.join(tmp, "harness.pd")
     open(patch, "w").write(HARNESS.format(args=args))
@@ -41,7 +50,8 @@ def play(build, args, qlist, tmp, timeout):
     out = p.stderr.splitlines()
     errors = [l for l in out if any(w in l.lower() for w in ERROR_WORDS)]
     stream = [l[len("score: "):] for l in out if l.startswith("score: ")]
-    return stream, errors
+    written = [l[len("written: "):] for l in out if l.startswith("written: ")]
+    return stream, errors, written
 
 # the values that end a score object, and the kind of object they end
 ENDS = {"off": "note", "rest": "rest", "bar": "bar", "numer": "meter",
@@ -76,6 +86,7 @@ def step_length(rhy, tuple_):
 class Event:
     def __init__(self, kind, bar, place, value):
         self.kind, self.bar, self.place, self.value = kind, bar, place, value
+        self.pieces = [value]       # the tied pieces it is written in
 
     def __repr__(self):
         return f"{self.bar} {self.place} {self.kind} {self.value}"
@@ -98,6 +109,7 @@ def music(lines):
     bar, place = 1, Fraction(0)
     open_note = None          # a note whose last piece was tied on
     last_note = None
+    continued = False         # the last piece went on with a tied note
     for kind, f in objects(lines):
         if kind == "bar":
             bar += 1
@@ -113,8 +125,10 @@ def music(lines):
             tup = float(f.get("tuple", ["0"])[0])
             length = Fraction(f["dur"][0]) * step_length(int(rhy), int(tup))
             if kind == "note":
-                if open_note is not None:
+                continued = open_note is not None
+                if continued:
                     open_note.value += length
+                    open_note.pieces.append(length)
                 else:
                     open_note = Event("note", bar, place, length)
                     events.append(open_note)
@@ -123,20 +137,25 @@ def music(lines):
                     open_note = None
             else:
                 open_note = None
+                continued = False
                 if events and events[-1].kind == "rest" and events[-1].bar == bar \
                         and events[-1].place + events[-1].value == place:
                     events[-1].value += length      # one rest, written in pieces
+                    events[-1].pieces.append(length)
                 else:
                     events.append(Event("rest", bar, place, length))
             place += length
-        elif kind == "chord" and last_note is not None:
+        elif kind == "chord" and last_note is not None and not continued:
+            # (a chord's notes come after each tied piece of it: those
+            # after a piece that goes on with the note are counted already)
             c = Event("chord", last_note.bar, last_note.place, last_note.value)
             c.of = last_note
             events.append(c)
-    # chord notes take the whole tied value of their note
+    # chord notes take the whole tied value of their note, and its pieces
     for e in events:
         if e.kind == "chord":
             e.value = e.of.value
+            e.pieces = e.of.pieces
     return events
 
 
