@@ -228,6 +228,15 @@ struct Core {
 // ---------------------------------------------------------------- helpers
 inline bool finite(double f) { return std::isfinite(f); }
 
+// The plug-ins link against no maths library: a floor of our own, for
+// values well inside the range of a long long (the callers clamp).
+inline double floor_of(double v) {
+    if (!(v > -9e15 && v < 9e15))
+        return v;
+    const double t = static_cast<double>(static_cast<long long>(v));
+    return t > v ? t - 1 : t;
+}
+
 inline bool power_of_two(int d) { return d >= 1 && d <= 64 && (d & (d - 1)) == 0; }
 
 inline long long floordiv(long long a, long long b) {
@@ -242,7 +251,7 @@ inline long long clampll(double v, double lo, double hi) {
         return static_cast<long long>(lo);
     if (!(v <= hi))
         return static_cast<long long>(hi);
-    return static_cast<long long>(std::floor(v + 0.5));
+    return static_cast<long long>(floor_of(v + 0.5));
 }
 
 inline int gcd(int a, int b) {
@@ -634,27 +643,27 @@ private:
         return false;
     }
     bool meter_ok(double n, double d) {
-        if (finite(n) && finite(d) && n >= 1 && n <= kMaxNumer && n == std::floor(n) &&
-            d == std::floor(d) && d >= 1 && d <= 32 && power_of_two(toint(d)))
+        if (finite(n) && finite(d) && n >= 1 && n <= kMaxNumer && n == floor_of(n) &&
+            d == floor_of(d) && d >= 1 && d <= 32 && power_of_two(toint(d)))
             return true;
         error("meter %g %g: needs a numerator of 1 to %d and a denominator of 1, 2, 4, 8, 16 or 32", n, d,
               kMaxNumer);
         return false;
     }
     bool plimit_ok(double f) {
-        if (finite(f) && f >= 1 && f <= 18 && f == std::floor(f))
+        if (finite(f) && f >= 1 && f <= 18 && f == floor_of(f))
             return true;
         error("plimit %g: needs 1 to 18 (2 or more writes triplets)", f);
         return false;
     }
     bool dlimit_ok(double f) {
-        if (finite(f) && f >= 0 && f <= 8 && f == std::floor(f))
+        if (finite(f) && f >= 0 && f <= 8 && f == floor_of(f))
             return true;
         error("dlimit %g: needs 0 to 8 (4: down to 32nds and sixteenth triplets)", f);
         return false;
     }
     bool pickup_ok(double n, double d, int numer, int denom, int *ticks) {
-        if (finite(n) && finite(d) && n >= 1 && n == std::floor(n) && n <= 64 && d == std::floor(d) &&
+        if (finite(n) && finite(d) && n >= 1 && n == floor_of(n) && n <= 64 && d == floor_of(d) &&
             power_of_two(toint(d)) && d <= 32) {
             const long long t = static_cast<long long>(n) * (kWhole / toint(d));
             if (t < static_cast<long long>(numer) * (kWhole / denom)) {
@@ -673,8 +682,8 @@ private:
         for (int i = 0; i + 1 < n && k < kMaxNumer; i += 2) {
             const double a = issym && issym[i] ? 0 : v[i];
             const double b = issym && issym[i + 1] ? 0 : v[i + 1];
-            if (!(finite(a) && finite(b) && a >= 1 && a <= 64 && b >= 1 && b <= 64 && a == std::floor(a) &&
-                  b == std::floor(b))) {
+            if (!(finite(a) && finite(b) && a >= 1 && a <= 64 && b >= 1 && b <= 64 && a == floor_of(a) &&
+                  b == floor_of(b))) {
                 error("beats %g %g: needs a count and a value of 1 to 64 for each beat", a, b);
                 return false;
             }
@@ -984,7 +993,7 @@ private:
                         const double e = (u[i] - G.pos[j]) * beatms / tol[i];
                         c = e * e + G.cost[j];
                     }
-                    const long long pj = b.start + static_cast<long long>(std::floor(G.pos[j] * b.len + 0.5));
+                    const long long pj = b.start + static_cast<long long>(floor_of(G.pos[j] * b.len + 0.5));
                     double prevbest = 0;
                     int pf = -1;
                     if (i == 0) {
@@ -996,7 +1005,7 @@ private:
                             if (jj == j && !together(x.pend[i].t - x.pend[i - 1].t))
                                 continue;
                             const long long pjj =
-                                b.start + static_cast<long long>(std::floor(G.pos[jj] * b.len + 0.5));
+                                b.start + static_cast<long long>(floor_of(G.pos[jj] * b.len + 0.5));
                             const double vc = pj > pjj && !simple_value(pj - pjj) ? kCostValue : 0;
                             if (cost[i - 1][jj] + vc < prevbest) {
                                 prevbest = cost[i - 1][jj] + vc;
@@ -1030,7 +1039,7 @@ private:
         int div = G.div;
         long long posof[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i) {
-            posof[i] = b.start + static_cast<long long>(std::floor(G.pos[bestpick[i]] * b.len + 0.5));
+            posof[i] = b.start + static_cast<long long>(floor_of(G.pos[bestpick[i]] * b.len + 0.5));
             if (best == 0 && posof[i] < b.start + b.len && (posof[i] - b.start) % (2 * k32nd) != 0)
                 div = 32;
         }
@@ -1211,7 +1220,7 @@ private:
             long long kk = beat_index(clampll(r, static_cast<double>(s), static_cast<double>(limit)));
             const Beat &b = beat(kk);
             const int unit = unit_of(b);
-            best = b.start + static_cast<long long>(std::floor((r - static_cast<double>(b.start)) / unit + 0.5)) * unit;
+            best = b.start + static_cast<long long>(floor_of((r - static_cast<double>(b.start)) / unit + 0.5)) * unit;
             if (best <= s)
                 best = s + unit_of(beat(beat_index(s)));
             if (best > limit)
