@@ -1,227 +1,113 @@
 #!/usr/bin/python3
-"""Transcription benchmark: abcmidi's example tunes, performed with timing
-noise and a slow tempo drift, written down by [quirnel_transcribe] in
-pd -batch (logical time) and, from the same performances as MIDI files, by
-MuseScore 3's MIDI import. Both are scored against the tunes themselves.
+"""Transcription benchmark. Tunes are performed as a player would (timing
+noise, a slow tempo drift, chords spread by the hand, articulation by
+phrases, meter changes from a foot switch off the bar line), written down
+by [quirnel_transcribe] in pd -batch (logical time) and, from the same
+performance as a sequencer's MIDI file, by MuseScore 3's MIDI import; both
+are scored against the tunes as written.
 
-    bench.py BUILD_DIR [--sigmas 0,5,10,20] [--tempi 90,140] [--tunes N]
-             [--only NAME] [--no-peer] [--check] [--jobs J] [--seed K]
+Sets of tunes (--set, reported apart):
+  abc       abcmidi's example tunes (the ABC text read by abc2midi)
+  gen       seeded generated tunes with exact truth (--gen N, --gen-seed K)
+  heldback  abcm2ps's example tunes, measured the same way; rules are
+            never tuned on them
+Conditions (--sigmas): 'exact' (no noise, no drift, no chord spread, the
+meter message on the bar line, articulation --check-articulation) and
+sigma N: onset noise of N ms (Gaussian) with a +-3 % drift, chords spread
+up to 30 ms, meter messages +-30 ms off, articulation --articulation.
 
---check: exit 1 unless every note of every performance comes out right
-(the normal test run plays one tune at sigma 0 this way).
+--check: play every chosen tune exactly (the 'exact' condition) and exit
+1 unless [quirnel_transcribe] writes every note, its tied pieces and every
+bar as the tune does.
 """
-import argparse, glob, math, os, random, re, shutil, subprocess, sys, tempfile
+import argparse, os, shutil, subprocess, sys, tempfile, time, zlib
 from concurrent.futures import ThreadPoolExecutor
-from fractions import Fraction
+from difflib import SequenceMatcher
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "transcribe"))
 import score_stream  # noqa: E402
 import midifile      # noqa: E402
 import musicxml      # noqa: E402
+import abctunes      # noqa: E402
+import gentunes      # noqa: E402
+from perform import Condition, Performance, exact, STYLES  # noqa: E402
+from tunes import FAMILIES  # noqa: E402
 
-EXAMPLES = "/usr/share/doc/abcmidi/examples"
-DRIFT = 0.03          # slow tempo drift, +-3 %
-DRIFT_BEATS = 48      # one period of the drift, in quarter notes
-CHORD_SPREAD = 20     # a hand spreads a chord's keys over up to 20 ms
-FIRST_BAR_MS = 1000   # where the first bar line lies in a performance
+ABC_EXAMPLES = "/usr/share/doc/abcmidi/examples"
+HELD_BACK = "/usr/share/doc/abcm2ps/examples"
+SET_NAMES = {"abc": "abcmidi's example tunes", "gen": "generated tunes",
+             "heldback": "held back: abcm2ps's example tunes"}
+MEASURES = ("value", "pieces", "place", "bars")
 
 
 # ---------------------------------------------------------------- tunes
-def tunes():
-    """(name, abc text) for every tune of the examples, one voice each"""
-    out = []
-    for path in sorted(glob.glob(os.path.join(EXAMPLES, "*.abc"))):
-        text = open(path, errors="replace").read()
-        parts = re.split(r"(?m)^(?=X:)", text)
-        for p in parts:
-            m = re.match(r"X:\s*(\d+)", p)
-            if m:
-                out.append((f"{os.path.basename(path)[:-4]}-{m.group(1)}", p))
-    return out
-
-
-def one_voice(abc):
-    """the tune with its first voice only, without accompaniment, grace
-    notes, decorations or MIDI directives: the written melody"""
-    head, body, in_body, voice, keep = [], [], False, None, True
-    for line in abc.splitlines():
-        s = line.strip()
-        if s.startswith("%%MIDI") or (s.startswith("%") and not s.startswith("%%")):
+def load(args, tmp):
+    """the chosen tunes, and (name, set, why) for those left out"""
+    only = set(args.only.split(",")) if args.only else None
+    sets = ["abc", "gen", "heldback"] if args.set == "all" else args.set.split(",")
+    chosen, left = [], []
+    for s in sets:
+        if s == "gen":
+            for t in gentunes.tunes(args.gen, args.gen_seed):
+                if not only or t.name in only:
+                    chosen.append(t)
             continue
-        m = re.match(r"V:\s*(\S+)", s)
-        if m:
-            if voice is None:
-                voice = m.group(1)
-            keep = m.group(1) == voice
+        folder = ABC_EXAMPLES if s == "abc" else HELD_BACK
+        prefix = None if s == "abc" else "held"
+        if not os.path.isdir(folder):
+            left.append((folder, s, "not installed"))
             continue
-        if not in_body:
-            if s.startswith("K:"):
-                # a broken rhythm (>) is written as a dotted note and its half
-                head.append("%%MIDI ratio 3 1")
-                in_body = True
-            head.append(line)
-            continue
-        if not keep:
-            continue
-        line = re.sub(r'"[^"]*"', "", line)          # chord symbols
-        line = re.sub(r"\{[^}]*\}", "", line)        # grace notes
-        line = re.sub(r"![^!]*!", "", line)          # decorations
-        line = re.sub(r"[~TuvHLMOPS](?=[_^=]*[A-Ga-g])", "", line)
-        body.append(line)
-    return head, body
+        for name, text in abctunes.collection(folder, prefix):
+            if only and name not in only:
+                continue
+            tune, why = abctunes.truth(name, text, tmp, s)
+            if tune is None:
+                left.append((name, s, why))
+            else:
+                chosen.append(tune)
+    return chosen, left
 
 
-def meter_of(head):
-    for line in head:
-        m = re.match(r"\s*M:\s*(\S+)", line)
-        if m:
-            v = m.group(1)
-            if v == "C":
-                return 4, 4
-            if v == "C|":
-                return 2, 2
-            m2 = re.match(r"(\d+)/(\d+)$", v)
-            return (int(m2.group(1)), int(m2.group(2))) if m2 else None
-    return 4, 4
+def truth_rows(tune):
+    fams = tune.families()
+    rows = []
+    for n, f in zip(tune.notes, fams):
+        bar, place = tune.where(n)
+        rows.append((n.pitch, bar, place, n.value, n.pieces, f))
+    rows.sort(key=lambda r: (r[1], r[2], r[0]))
+    return rows
 
 
-def unit_of(head):
-    for line in head:
-        m = re.match(r"\s*L:\s*(\d+)/(\d+)", line)
-        if m:
-            return Fraction(int(m.group(1)), int(m.group(2)))
-    return Fraction(1, 8)
+# ---------------------------------------------------------------- the systems
+def ours(build, perf, tmp):
+    """(pitch, bar, place, value, pieces) of each written note, the k-th
+    written note taken to be the k-th key pressed; console errors"""
+    tune = perf.tune
+    first = tune.bars[0]
+    dlimit = max(4, (tune.finest().denominator - 1).bit_length())
+    args = f"{perf.tempo} {first.num} {first.den} 2 {dlimit}"
+    try:
+        stream, errors = score_stream.play(build, args, perf.qlist(), tmp, 300)
+    except subprocess.TimeoutExpired:
+        return [], ["pd did not finish"]
+    written = [e for e in score_stream.notes(stream) if e.kind in ("note", "chord")]
+    got = []
+    for k, e in enumerate(written):
+        pitch = tune.notes[perf.played[k]].pitch if k < len(perf.played) else -1
+        got.append((pitch, e.bar, e.place, e.value, tuple(e.pieces)))
+    got.sort(key=lambda g: (g[1], g[2], g[0]))
+    return got, errors
 
 
-NOTE = re.compile(r"\((\d)|(\[[^\]]*\]|[_^=]*[A-Ga-gz][,']*)(\d*)(/*)(\d*)")
-
-
-def upbeat(body, unit):
-    """the length of what stands before the first bar line (an upbeat)"""
-    text = " ".join(l for l in body if not re.match(r"\s*[A-Za-z]:", l)).strip()
-    text = re.sub(r"^\|*:?", "", text)
-    first = text.split("|")[0]
-    total, tup, left = Fraction(0), Fraction(1), 0
-    for m in NOTE.finditer(first):
-        if m.group(1):                      # (p: p notes in the time of 2 (3) or 3 (2, 4)
-            p = int(m.group(1))
-            tup, left = Fraction({2: 3, 3: 2, 4: 3, 6: 2}.get(p, 2), p), p
-            continue
-        num = int(m.group(3)) if m.group(3) else 1
-        den = int(m.group(5)) if m.group(5) else 2 ** len(m.group(4))
-        total += unit * num / den * (tup if left > 0 else 1)
-        left -= 1
-    return total
-
-
-def ground_truth(name, abc, tmp):
-    """notes (onset, value, pitch) in whole notes from the first bar line,
-    the meter, or None with a reason when the tune does not suit"""
-    if re.search(r"(?m)^%%temperament", abc):
-        return None, "a tuning demonstration (chords only, each key a little apart)"
-    head, body = one_voice(abc)
-    if any(re.match(r"\s*M:", l) for l in body) or any("[M:" in l for l in body):
-        return None, "meter changes"
-    if meter_of(head) is None:
-        return None, "no meter"
-    num, den = meter_of(head)
-    unit = unit_of(head)
-    up = upbeat(body, unit)
-    if up is None:
-        return None, "upbeat with a tuplet"
-    src = os.path.join(tmp, name + ".abc")
-    open(src, "w").write("\n".join(head + body) + "\n")
-    mid = os.path.join(tmp, name + ".mid")
-    subprocess.run(["abc2midi", src, "-o", mid, "-silent"], capture_output=True, timeout=60)
-    if not os.path.exists(mid):
-        return None, "abc2midi wrote nothing"
-    notes, division = midifile.melody(mid)
-    if len(notes) < 8:
-        return None, "fewer than 8 notes"
-    barlen = Fraction(num, den)
-    up = up % barlen
-    shift = (barlen - up) % barlen
-    # abc2midi starts each note a tick late and ends it a tick early: the
-    # written times are on a grid of 1/96 of a whole note (32nds and triplets)
-    grid = 4 * division // 96
-
-    def written(t):
-        return Fraction(int(round(t / grid)) * grid, 4 * division)
-
-    out = []
-    for on, off, pitch in notes:
-        onset = written(on) + shift
-        out.append((onset, written(off) - written(on), pitch))
-    return (out, num, den), None
-
-
-def truth_events(notes, num, den):
-    barlen = Fraction(num, den)
-    ev = []
-    for onset, value, pitch in notes:
-        bar = int(onset // barlen) + 1
-        ev.append((pitch, bar, onset - (bar - 1) * barlen, value))
-    return ev
-
-
-# ---------------------------------------------------------------- performance
-def perform(notes, tempo, sigma, seed):
-    """performed key presses and releases in ms: (time, pitch, velocity)"""
-    rnd = random.Random(seed)
-    beat = 60000.0 / tempo
-
-    def at(whole):
-        b = float(whole) * 4
-        drift = DRIFT * DRIFT_BEATS / (2 * math.pi) * (1 - math.cos(2 * math.pi * b / DRIFT_BEATS))
-        return FIRST_BAR_MS + beat * (b + drift)
-
-    played, ev = [], []
-    by_onset = {}
-    for onset, value, pitch in notes:
-        by_onset.setdefault(onset, []).append((value, pitch))
-    for onset in sorted(by_onset):
-        t0 = at(onset) + rnd.gauss(0, sigma)
-        for k, (value, pitch) in enumerate(sorted(by_onset[onset], key=lambda v: v[1])):
-            t = t0 + (rnd.uniform(0, CHORD_SPREAD) if k else 0)
-            length = at(onset + value) - at(onset)
-            end = t + length - min(rnd.uniform(15, 40), 0.3 * length)
-            vel = 90 if onset % Fraction(1, 4) == 0 else 75
-            played.append((t, pitch, onset, value))
-            ev.append((t, pitch, vel))
-            ev.append((end, pitch, 0))
-    played.sort()
-    # at equal times a release goes before a press
-    ev.sort(key=lambda e: (e[0], e[2] != 0))
-    return played, ev
-
-
-# ---------------------------------------------------------------- ours
-def ours(build, ev, tempo, num, den, tmp):
-    lines, now = [f"{FIRST_BAR_MS} transcribe-in start;"], float(FIRST_BAR_MS)
-    for t, pitch, vel in ev:
-        lines.append(f"{t - now:.3f} transcribe-in {pitch} {vel};")
-        now = t
-    lines.append("0 transcribe-in flush;")
-    stream, _ = score_stream.play(build, f"{tempo} {num} {den} 2 4", "\n".join(lines) + "\n",
-                                  tmp, 300)
-    return score_stream.notes(stream)
-
-
-def ours_events(written, played):
-    """each written note is one played note, in the order played"""
-    notes = [e for e in written if e.kind in ("note", "chord")]
-    out = []
-    for e, p in zip(notes, played):
-        out.append((p[1], e.bar, e.place, e.value))
-    return out
-
-
-# ---------------------------------------------------------------- peer
-def peer(ev, tempo, num, den, tmp):
+def peer(perf, tmp):
+    """MuseScore 3's reading of the sequencer's file, in the tune's bars:
+    with a pickup the file begins a bar earlier, so its first bar's places
+    are moved back by what stands before the pickup; None when it failed"""
+    events, meters, lead = perf.midi()
     mid = os.path.join(tmp, "perf.mid")
-    # the file's time 0 is the first bar line
-    midifile.write(mid, [(t - FIRST_BAR_MS, p, v) for t, p, v in ev], tempo, num, den)
+    midifile.write(mid, events, perf.tempo, meters)
     xml = os.path.join(tmp, "perf.musicxml")
     run = os.path.join(tmp, "run")
     os.makedirs(run, mode=0o700, exist_ok=True)
@@ -232,124 +118,252 @@ def peer(ev, tempo, num, den, tmp):
         return None
     if not os.path.exists(xml):
         return None
-    return musicxml.notes(xml)
+    score = musicxml.read(xml)
+    shift = 0
+    if perf.tune.pickup and score["bars"]:
+        shift = score["bars"][0][3] - perf.tune.pickup
+    got = [(m, b, p - shift if b == 1 else p, v, ps) for m, b, p, v, ps in score["notes"]]
+    got.sort(key=lambda g: (g[1], g[2], g[0]))
+    return got
 
 
 # ---------------------------------------------------------------- scoring
 def score(truth, got):
-    """shares of notes with the right value, the right place (bar and place
-    in it), and of bars holding exactly the right notes"""
-    import difflib
-    a = [t[0] for t in truth]
-    b = [g[0] for g in got]
-    sm = difflib.SequenceMatcher(None, a, b, autojunk=False)
-    value = place = 0
-    got_by_bar, truth_by_bar = {}, {}
-    for t in truth:
-        truth_by_bar.setdefault(t[1], []).append(t)
-    for g in got:
-        got_by_bar.setdefault(g[1], []).append(g)
+    """counts: notes; notes with the right value, the right tied pieces, the
+    right place (bar and place in it); bars holding exactly the right
+    notes; for each family its notes and those with value and place right.
+    Written notes are matched to the tune's by pitch, in written order."""
+    sm = SequenceMatcher(None, [t[0] for t in truth], [g[0] for g in got], autojunk=False)
+    c = {"notes": len(truth), "value": 0, "pieces": 0, "place": 0, "bars": 0, "bars_n": 0,
+         "written": len(got), "wrong": []}
+    for f in FAMILIES:
+        c[f] = [0, 0]
+    matched = {}
     for blk in sm.get_matching_blocks():
         for k in range(blk.size):
-            t, g = truth[blk.a + k], got[blk.b + k]
-            value += t[3] == g[3]
-            place += (t[1], t[2]) == (g[1], g[2])
-    bars = sum(sorted(truth_by_bar[n]) == sorted(got_by_bar.get(n, [])) for n in truth_by_bar)
-    return value, place, bars, len(truth), len(truth_by_bar)
+            matched[blk.a + k] = got[blk.b + k]
+    for i, t in enumerate(truth):
+        g = matched.get(i)
+        v = g is not None and g[3] == t[3]
+        pc = g is not None and tuple(g[4]) == tuple(t[4])
+        pl = g is not None and (g[1], g[2]) == (t[1], t[2])
+        c["value"] += v
+        c["pieces"] += pc
+        c["place"] += pl
+        for f in t[5]:
+            c[f][0] += 1
+            c[f][1] += v and pl
+        if not (v and pc and pl):
+            c["wrong"].append((t, g))
+    by_bar_t, by_bar_g = {}, {}
+    for t in truth:
+        by_bar_t.setdefault(t[1], []).append((t[0], t[2], t[3]))
+    for g in got:
+        by_bar_g.setdefault(g[1], []).append((g[0], g[2], g[3]))
+    c["bars_n"] = len(by_bar_t)
+    c["bars"] = sum(sorted(v) == sorted(by_bar_g.get(b, [])) for b, v in by_bar_t.items())
+    return c
 
 
-def run_one(args, build, name, gt, tempo, sigma, do_peer):
-    notes, num, den = gt
-    truth = truth_events(notes, num, den)
-    seed = sum(ord(c) for c in name) * 1000 + tempo * 10 + sigma + 7919 * args.seed
-    played, ev = perform(notes, tempo, sigma, seed)
+def add(total, c):
+    for k, v in c.items():
+        if k == "wrong":
+            continue
+        if isinstance(v, list):
+            total.setdefault(k, [0, 0])
+            total[k] = [a + b for a, b in zip(total[k], v)]
+        else:
+            total[k] = total.get(k, 0) + v
+
+
+def run_one(args, tune, tempo, cond, do_peer):
+    seed = zlib.crc32(f"{tune.name}|{tempo}|{cond.label}|{args.seed}".encode())
+    perf = Performance(tune, tempo, cond, seed)
+    truth = truth_rows(tune)
     with tempfile.TemporaryDirectory() as tmp:
-        mine = score(truth, ours_events(ours(build, ev, tempo, num, den, tmp), played))
-        theirs = fair = None
+        got, errors = ours(args.build, perf, tmp)
+        mine = score(truth, got)
+        theirs = None
         if do_peer:
-            got = peer(ev, tempo, num, den, tmp)
-            if got is not None:
-                theirs = score(truth, [g[:4] for g in got])
-                # read at the tempo it chose: the best of half, same, twice
-                first = min(n[0] for n in notes)
-                fair = max((score(truth, musicxml.rescaled(got, f, num, den, first))
-                            for f in (Fraction(1, 2), Fraction(1), Fraction(2))),
-                           key=lambda r: r[0] + r[1])
-    return name, tempo, sigma, mine, theirs, fair
+            pg = peer(perf, tmp)
+            theirs = score(truth, pg or [])
+            theirs["failed"] = pg is None
+    return tune, tempo, cond, mine, theirs, errors
 
 
+# ---------------------------------------------------------------- report
 def pct(a, b):
-    return f"{100.0 * a / b:6.1f}" if b else "     -"
+    return f"{100.0 * a / b:5.1f}" if b else "    -"
+
+
+def cols(t):
+    if not t or not t.get("notes"):
+        return "   (not run)            "
+    return " ".join([pct(t["value"], t["notes"]), pct(t["pieces"], t["notes"]),
+                     pct(t["place"], t["notes"]), pct(t["bars"], t["bars_n"])])
+
+
+def report(set_name, tunes, results, conds, tempi, do_peer):
+    notes = sum(len(t.notes) for t in tunes)
+    print(f"== {SET_NAMES[set_name]}: {len(tunes)} tunes, {notes} notes a performance; "
+          f"tempi {', '.join(map(str, tempi))}")
+    tot = {}
+    for tune, tempo, cond, mine, theirs, _ in results:
+        tot.setdefault(cond.label, ({}, {}))
+        add(tot[cond.label][0], mine)
+        if theirs is not None:
+            add(tot[cond.label][1], theirs)
+    print("% of notes with the right value, the right tied pieces, the right place (bar and")
+    print("place in it), and % of bars holding exactly the right notes")
+    print(f"{'condition':10s} {'notes':>6s} | quirnel_transcribe        | MuseScore 3")
+    print(f"{'':10s} {'':>6s} | value pieces place  bars  | value pieces place  bars")
+    for c in conds:
+        if c.label not in tot:
+            continue
+        m, p = tot[c.label]
+        print(f"{c.label:10s} {m['notes']:6d} | {cols(m)}  | {cols(p) if do_peer else '   (not run)'}")
+    print("by family: % of notes with the right value and place, ours / MuseScore's")
+    head = f"{'family':19s} {'notes':>6s} |" + "|".join(f" {c.label:^13s}" for c in conds if c.label in tot)
+    print(head)
+    for f in FAMILIES:
+        first = tot[conds[0].label][0] if conds[0].label in tot else {}
+        n = first.get(f, [0, 0])[0]
+        if not n:
+            continue
+        line = f"{f:19s} {n:6d} |"
+        for c in conds:
+            if c.label not in tot:
+                continue
+            m, p = tot[c.label]
+            mp = pct(m[f][1], m[f][0])
+            pp = pct(p[f][1], p[f][0]) if do_peer and f in p else "    -"
+            line += f" {mp} / {pp} |"
+        print(line.rstrip("|"))
+    if do_peer:
+        failed = sum(1 for r in results if r[4] and r[4].get("failed"))
+        if failed:
+            print(f"MuseScore wrote nothing for {failed} performances (scored as all wrong)")
+        wins = {"quirnel_transcribe": [], "MuseScore 3": [], "even": []}
+        for meas in MEASURES:
+            side = {"quirnel_transcribe": [], "MuseScore 3": [], "even": []}
+            for c in conds:
+                if c.label not in tot:
+                    continue
+                m, p = tot[c.label]
+                den = "bars_n" if meas == "bars" else "notes"
+                a = 100.0 * m[meas] / m[den] if m[den] else 0
+                b = 100.0 * p[meas] / p[den] if p.get(den) else 0
+                who = "even" if abs(a - b) < 0.5 else ("quirnel_transcribe" if a > b else "MuseScore 3")
+                side[who].append(c.label)
+            for who, labels in side.items():
+                if labels:
+                    wins[who].append(f"{meas} ({', '.join(labels)})")
+        famwins = {"quirnel_transcribe": [], "MuseScore 3": []}
+        for f in FAMILIES:
+            a = sum(tot[c.label][0].get(f, [0, 0])[1] for c in conds if c.label in tot)
+            n = sum(tot[c.label][0].get(f, [0, 0])[0] for c in conds if c.label in tot)
+            b = sum(tot[c.label][1].get(f, [0, 0])[1] for c in conds if c.label in tot)
+            if n and abs(a - b) / n >= 0.005:
+                famwins["quirnel_transcribe" if a > b else "MuseScore 3"].append(f)
+        print("where each wins (by half a point or more):")
+        for who in ("quirnel_transcribe", "MuseScore 3"):
+            print(f"  {who}: {'; '.join(wins[who]) or 'nowhere'}"
+                  + (f"; families (all conditions): {', '.join(famwins[who])}" if famwins[who] else ""))
+        if wins["even"]:
+            print(f"  even: {'; '.join(wins['even'])}")
+    print()
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("build")
-    ap.add_argument("--sigmas", default="0,5,10,20")
-    ap.add_argument("--tempi", default="90,140")
-    ap.add_argument("--only", default="")
-    ap.add_argument("--no-peer", action="store_true")
-    ap.add_argument("--check", action="store_true")
+    ap = argparse.ArgumentParser(
+        description=__doc__,
+        epilog="Example: bench.py build --jobs 8   (all sets, every condition, with MuseScore)",
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("build", help="the build folder (plug-ins and abstractions)")
+    ap.add_argument("--set", default="all", help="abc, gen, heldback (comma list) or all")
+    ap.add_argument("--sigmas", default="exact,0,5,10,20",
+                    help="conditions: 'exact' and onset noise sigmas in ms (with drift)")
+    ap.add_argument("--tempi", default="90,140", help="tempi in quarter notes a minute")
+    ap.add_argument("--only", default="", help="only these tunes (comma list of names)")
+    ap.add_argument("--gen", type=int, default=24, help="how many generated tunes")
+    ap.add_argument("--gen-seed", type=int, default=1, help="another draw of generated tunes")
+    ap.add_argument("--seed", type=int, default=0, help="another draw of the performances")
+    ap.add_argument("--articulation", default="legato,normal,staccato",
+                    help="the phrase styles drawn for noisy conditions (%s)" % ", ".join(
+                        f"{k} {lo}-{hi}" for k, (lo, hi) in STYLES.items()))
+    ap.add_argument("--check-articulation", default="legato,normal",
+                    help="the phrase styles of the 'exact' condition and of --check")
+    ap.add_argument("--no-peer", action="store_true", help="leave MuseScore out")
+    ap.add_argument("--check", action="store_true",
+                    help="play exactly; exit 1 unless every note, piece and bar is right")
     ap.add_argument("--jobs", type=int, default=4)
-    ap.add_argument("--detail", action="store_true")
-    ap.add_argument("--seed", type=int, default=0,
-                    help="another draw of the timing noise (0: the usual one)")
+    ap.add_argument("--detail", action="store_true", help="a line per tune and condition")
     args = ap.parse_args()
-    sigmas = [int(s) for s in args.sigmas.split(",")]
+    t_start = time.time()
     tempi = [int(t) for t in args.tempi.split(",")]
-    do_peer = not args.no_peer and shutil.which("mscore3") is not None
+    for s in args.articulation.split(",") + args.check_articulation.split(","):
+        if s not in STYLES:
+            ap.error(f"unknown articulation {s}")
+    ex = exact(args.check_articulation.split(","))
+    if args.check:
+        if any(s not in ("0", "exact") for s in args.sigmas.split(",")):
+            ap.error("--check plays exactly: --sigmas 0 (or exact) only")
+        conds = [ex]
+    else:
+        conds = []
+        for s in args.sigmas.split(","):
+            if s == "exact":
+                conds.append(ex)
+            else:
+                conds.append(Condition(f"sigma {s}", float(s),
+                                       styles=args.articulation.split(",")))
+    do_peer = not args.no_peer and not args.check
+    if do_peer and shutil.which("mscore3") is None:
+        print("# mscore3 not found: MuseScore left out")
+        do_peer = False
 
-    chosen = []
     with tempfile.TemporaryDirectory() as tmp:
-        for name, abc in tunes():
-            if args.only and name != args.only:
-                continue
-            gt, why = ground_truth(name, abc, tmp)
-            if gt is None:
-                print(f"# {name}: left out ({why})")
-                continue
-            chosen.append((name, gt))
-    print(f"# {len(chosen)} tunes, {sum(len(g[0]) for _, g in chosen)} notes each performance set; "
-          f"tempi {tempi}; drift +-{int(DRIFT * 100)} %")
-    if args.check and not chosen:
-        print("no tune to check")
+        chosen, left = load(args, tmp)
+    for name, s, why in left:
+        print(f"# {s} {name}: left out ({why})")
+    if not chosen:
+        print("no tune to play")
         sys.exit(1)
-    jobs = [(name, gt, t, s) for name, gt in chosen for t in tempi for s in sigmas]
+    print(f"# conditions: {', '.join(c.label for c in conds)}; drift +-3 %; "
+          f"articulation {args.articulation} ({args.check_articulation} when exact)")
+    jobs = [(t, tempo, c) for t in chosen for tempo in tempi for c in conds]
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(lambda j: run_one(args, args.build, j[0], j[1], j[2], j[3], do_peer), jobs))
+        results = list(pool.map(lambda j: run_one(args, j[0], j[1], j[2], do_peer), jobs))
 
-    ok = True
+    errors = {}
+    for r in results:
+        for e in r[5]:
+            errors[e] = errors.get(e, 0) + 1
+    for e, n in sorted(errors.items()):
+        print(f"# console, {n} performance(s): {e}")
+    if args.detail:
+        for tune, tempo, cond, mine, theirs, _ in results:
+            print(f"   {tune.name:22s} {tempo:4d} {cond.label:9s} ours {cols(mine)}"
+                  + (f"   peer {cols(theirs)}" if theirs else ""))
     print()
-    print("Share of notes with the right written value, the right place (bar and place in it),")
-    print("and of bars holding exactly the right notes, in %. MuseScore 'rescaled': its score read")
-    print("at half, the same or twice its own tempo, whichever fits best, in the tune's meter,")
-    print("its first note moved to where the tune's first note stands.")
-    print()
-    print("sigma | notes | quirnel_transcribe     | MuseScore 3 as written | MuseScore 3 rescaled")
-    print("  ms  |       | value  place   bars   | value  place   bars    | value  place   bars")
-    for s in sigmas:
-        tot = [0] * 5
-        ptot = [0] * 5
-        ftot = [0] * 5
-        for name, tempo, sigma, mine, theirs, fair in results:
-            if sigma != s:
-                continue
-            tot = [a + b for a, b in zip(tot, mine)]
-            if theirs:
-                ptot = [a + b for a, b in zip(ptot, theirs)]
-                ftot = [a + b for a, b in zip(ftot, fair)]
-            if args.detail:
-                print(f"   {name:22s} {tempo:4d} {sigma:3d}  ours {pct(mine[0], mine[3])} {pct(mine[1], mine[3])} {pct(mine[2], mine[4])}"
-                      + (f"  peer {pct(theirs[0], theirs[3])} {pct(theirs[1], theirs[3])} {pct(theirs[2], theirs[4])}"
-                         f"  rescaled {pct(fair[0], fair[3])} {pct(fair[1], fair[3])} {pct(fair[2], fair[4])}" if theirs else ""))
-            if mine[0] != mine[3] or mine[1] != mine[3] or mine[2] != mine[4]:
-                ok = False
-        def cols(t):
-            return f"{pct(t[0], t[3])} {pct(t[1], t[3])} {pct(t[2], t[4])}" if t[3] else "   (not run)        "
-        print(f"{s:5d} | {tot[3]:5d} |{cols(tot)}  |{cols(ptot)}   |{cols(ftot)}")
-    if args.check and not ok:
-        print("not every note came out right")
-        sys.exit(1)
+    for s in ["abc", "gen", "heldback"]:
+        rs = [r for r in results if r[0].source == s]
+        if rs:
+            report(s, [t for t in chosen if t.source == s], rs, conds, tempi, do_peer)
+    print(f"# {len(jobs)} performances in {time.time() - t_start:.0f} s")
+
+    if args.check:
+        bad = [r for r in results
+               if r[3]["wrong"] or r[3]["bars"] != r[3]["bars_n"] or r[3]["written"] != r[3]["notes"]]
+        for tune, tempo, cond, mine, _, _ in bad:
+            print(f"{tune.name} at {tempo}: {mine['written']} notes written for {mine['notes']}")
+            for t, g in mine["wrong"][:5]:
+                print(f"   bar {t[1]} place {t[2]} value {t[3]} pieces {'+'.join(map(str, t[4]))}"
+                      f" written: " + (f"bar {g[1]} place {g[2]} value {g[3]} pieces "
+                                        f"{'+'.join(map(str, g[4]))}" if g else "nothing"))
+        if bad:
+            print("not every note came out right")
+            sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -62,7 +62,8 @@ def read(path):
     """{'division', 'notes': [(on, off, pitch)] of the first track that
     holds any (drums left out), 'meters': [(tick, n, d)],
     'controls': [(tick, controller, value)]} in ticks"""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     _, ntrk, division = struct.unpack(">HHH", data[8:14])
     i = 14
     out = {"division": division, "notes": [], "meters": [], "controls": []}
@@ -119,4 +120,5 @@ def write(path, events, tempo, meters, division=480):
         last = tick
     track += _vl(0) + bytes([0xFF, 0x2F, 0])
     head = b"MThd" + struct.pack(">LHHH", 6, 0, 1, division)
-    open(path, "wb").write(head + b"MTrk" + struct.pack(">L", len(track)) + bytes(track))
+    with open(path, "wb") as f:
+        f.write(head + b"MTrk" + struct.pack(">L", len(track)) + bytes(track))

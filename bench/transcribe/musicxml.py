@@ -1,34 +1,38 @@
 """Reads the notes of a MusicXML score (MuseScore's MIDI import): for each
-written note its pitch, bar, place in the bar and written value (tied notes
-joined), as fractions of a whole note."""
+written note its pitch, bar, place in the bar, written value (tied notes
+joined) and the tied pieces it is written in, as fractions of a whole
+note; and each bar's meter and length, meter changes included."""
 import xml.etree.ElementTree as ET
 from fractions import Fraction
 
 STEPS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
 
 
-def notes(path):
+def read(path):
+    """{'notes': [(pitch, bar, place, value, pieces)] sorted by bar, place
+    and pitch; 'bars': [(number from 1, meter n, d, length written)]}
+    of the first part, all its staves and voices"""
     root = ET.parse(path).getroot()
-    out = []
+    out, bars = [], []
     for part in root.findall("part")[:1]:
         divisions = 1
         open_ties = {}
-        start = Fraction(0)          # where the bar begins, from the score's start
-        barlen = Fraction(1)
+        num, den = 4, 4
         for bar_no, measure in enumerate(part.findall("measure"), start=1):
-            pos, last_pos = 0, 0
+            pos, last_pos, most = 0, 0, 0
             for el in measure:
                 if el.tag == "attributes":
                     d = el.find("divisions")
                     if d is not None:
                         divisions = int(d.text)
                     t = el.find("time")
-                    if t is not None:
-                        barlen = Fraction(int(t.find("beats").text), int(t.find("beat-type").text))
+                    if t is not None and t.find("beats") is not None:
+                        num, den = int(t.find("beats").text), int(t.find("beat-type").text)
                 elif el.tag == "backup":
                     pos -= int(el.find("duration").text)
                 elif el.tag == "forward":
                     pos += int(el.find("duration").text)
+                    most = max(most, pos)
                 elif el.tag == "note":
                     dur_el = el.find("duration")
                     if dur_el is None:            # a grace note
@@ -39,13 +43,14 @@ def notes(path):
                     if not chord:
                         last_pos = pos
                         pos += dur
+                        most = max(most, pos)
                     if el.find("rest") is not None:
                         continue
                     p = el.find("pitch")
                     midi = 12 * (int(p.find("octave").text) + 1) + STEPS[p.find("step").text]
                     alt = p.find("alter")
                     if alt is not None:
-                        midi += int(float(alt.text))
+                        midi += int(round(float(alt.text)))
                     value = Fraction(dur, 4 * divisions)
                     ties = {t.get("type") for t in el.findall("tie")}
                     staff = el.find("staff")
@@ -53,30 +58,19 @@ def notes(path):
                     if "stop" in ties and key in open_ties:
                         n = open_ties[key]
                         n[3] += value
+                        n[4].append(value)
                         if "start" not in ties:
                             del open_ties[key]
                         continue
-                    n = [midi, bar_no, Fraction(at, 4 * divisions), value,
-                         start + Fraction(at, 4 * divisions)]
+                    n = [midi, bar_no, Fraction(at, 4 * divisions), value, [value]]
                     out.append(n)
                     if "start" in ties:
                         open_ties[key] = n
-            start += barlen
+            bars.append((bar_no, num, den, Fraction(most, 4 * divisions)))
     out.sort(key=lambda n: (n[1], n[2], n[0]))
-    return [tuple(n) for n in out]
+    return {"notes": [(m, b, p, v, tuple(ps)) for m, b, p, v, ps in out], "bars": bars}
 
 
-def rescaled(notes, factor, num, den, first=None):
-    """the same notes with every time times `factor`, in bars of num/den,
-    the first note moved to `first` (MuseScore may read a performance at
-    twice or half its tempo, and drops the silence before the first note)"""
-    barlen = Fraction(num, den)
-    shift = 0
-    if first is not None and notes:
-        shift = first - min(n[4] for n in notes) * factor
-    out = []
-    for midi, bar, place, value, onset in notes:
-        t = onset * factor + shift
-        b = int(t // barlen) + 1
-        out.append((midi, b, t - (b - 1) * barlen, value * factor))
-    return out
+def notes(path):
+    """(pitch, bar, place, value, pieces) of every written note"""
+    return read(path)["notes"]
