@@ -377,7 +377,7 @@ public:
             return;
         x.set.bpm = bpm;
         const double mpt = 60000.0 / bpm / kQuarter;
-        if (!x.begun && x.barno < 0) {
+        if (before_music()) {
             x.mpt = x.mptset = mpt;
             announce();
             return;
@@ -428,7 +428,7 @@ public:
         if (tmp.pickup >= numer * (kWhole / denom))
             tmp.pickup = 0;
         x.set = tmp;
-        if (!x.begun && x.barno < 0) {
+        if (before_music()) {
             announce();
             regen(x.open, 0, 1);
             return;
@@ -475,7 +475,7 @@ public:
         int ticks = 0;
         if (!pickup_ok(n, d, x.set.numer, x.set.denom, &ticks))
             return;
-        if (x.begun || x.barno >= 0 || x.npend > 0 || x.hasprev) {
+        if (!before_music()) {
             error("pickup %g %g: only before the music begins (send reset first)", n, d);
             return;
         }
@@ -705,6 +705,9 @@ private:
                   kWhole / gcd(total, kWhole), numer, denom);
         return k == 0 || true;
     }
+
+    // Nothing heard or written yet ('start' may have marked where it begins).
+    bool before_music() const { return x.barno < 0 && x.npend == 0 && !x.hasprev; }
 
     // ------------------------------------------------------------ time
     double tick_of(double t) const { return x.reftick + (t - x.reftime) / x.mpt; }
