@@ -605,6 +605,15 @@ public:
             begin_at(t, 0, true);
             return;
         }
+        // a player's first notes a little before the 'start' of the same
+        // bar line (within half a beat): the score begins at the start, and
+        // they are placed from there
+        if (x.barno < 0 && !x.hasprev && x.npend > 0 && t - x.pend[0].t < 0.5 * kQuarter * x.mpt &&
+            t >= x.pend[0].t) {
+            begin_at(t, 0, true);
+            x.lastonset = x.pend[x.npend - 1].t;
+            return;
+        }
         close_all(t > x.lastonset ? t : x.lastonset);
         end_bar_here();
         x.reftime = t;
