@@ -19,8 +19,10 @@
 # by side, and where each wins.
 #
 # Usage: scripts/transcribe-bench.sh [options]   (--help for all)
-#   --jobs 8            performances side by side (the default run takes
-#                       about a minute with 8)
+#   --jobs 8            performances side by side (the default run, 3250
+#                       performances, takes about two minutes with 8)
+#   --draws N           performances of each tune at each tempo and
+#                       condition (default 5; 1 with --check)
 #   --set heldback      one set only (abc, gen, heldback)
 #   --no-peer           leave MuseScore out
 #   --detail            a line per tune and condition

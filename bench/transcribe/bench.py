@@ -15,6 +15,9 @@ Conditions (--sigmas): 'exact' (no noise, no drift, no chord spread, the
 meter message on the bar line, articulation --check-articulation) and
 sigma N: onset noise of N ms (Gaussian) with a +-3 % drift, chords spread
 up to 30 ms, meter messages +-30 ms off, articulation --articulation.
+Each tune is played --draws times at each tempo and condition: one bar
+lost early puts all of a tune's later places wrong, so a single draw
+swings the place and bar figures by many points.
 
 --check: play every chosen tune exactly (the 'exact' condition) and exit
 1 unless [quirnel_transcribe] writes every note, its tied pieces and every
@@ -176,8 +179,8 @@ def add(total, c):
             total[k] = total.get(k, 0) + v
 
 
-def run_one(args, tune, tempo, cond, do_peer):
-    seed = zlib.crc32(f"{tune.name}|{tempo}|{cond.label}|{args.seed}".encode())
+def run_one(args, tune, tempo, cond, draw, do_peer):
+    seed = zlib.crc32(f"{tune.name}|{tempo}|{cond.label}|{args.seed}|{draw}".encode())
     perf = Performance(tune, tempo, cond, seed)
     truth = truth_rows(tune)
     with tempfile.TemporaryDirectory() as tmp:
@@ -205,8 +208,9 @@ def cols(t):
 
 def report(set_name, tunes, results, conds, tempi, do_peer):
     notes = sum(len(t.notes) for t in tunes)
+    draws = len(results) // max(1, len(tunes) * len(tempi) * len(conds))
     print(f"== {SET_NAMES[set_name]}: {len(tunes)} tunes, {notes} notes a performance; "
-          f"tempi {', '.join(map(str, tempi))}")
+          f"tempi {', '.join(map(str, tempi))}; {draws} performance(s) of each at each")
     tot = {}
     for tune, tempo, cond, mine, theirs, _ in results:
         tot.setdefault(cond.label, ({}, {}))
@@ -288,6 +292,10 @@ def main():
     ap.add_argument("--gen", type=int, default=24, help="how many generated tunes")
     ap.add_argument("--gen-seed", type=int, default=1, help="another draw of generated tunes")
     ap.add_argument("--seed", type=int, default=0, help="another draw of the performances")
+    ap.add_argument("--draws", type=int, default=None,
+                    help="performances of each tune at each tempo and condition (default 5, "
+                         "with --check 1): a bar lost early puts a whole tune's places wrong, "
+                         "so more draws give steadier figures")
     ap.add_argument("--articulation", default="legato,normal,staccato",
                     help="the phrase styles drawn for noisy conditions (%s)" % ", ".join(
                         f"{k} {lo}-{hi}" for k, (lo, hi) in STYLES.items()))
@@ -300,6 +308,8 @@ def main():
     ap.add_argument("--detail", action="store_true", help="a line per tune and condition")
     args = ap.parse_args()
     t_start = time.time()
+    if args.draws is None:
+        args.draws = 1 if args.check else 5
     tempi = [int(t) for t in args.tempi.split(",")]
     for s in args.articulation.split(",") + args.check_articulation.split(","):
         if s not in STYLES:
@@ -329,11 +339,12 @@ def main():
     if not chosen:
         print("no tune to play")
         sys.exit(1)
-    print(f"# conditions: {', '.join(c.label for c in conds)}; drift +-3 %; "
+    print(f"# conditions: {', '.join(c.label for c in conds)}; drift +-3 % (not when exact); "
           f"articulation {args.articulation} ({args.check_articulation} when exact)")
-    jobs = [(t, tempo, c) for t in chosen for tempo in tempi for c in conds]
+    jobs = [(t, tempo, c, d) for t in chosen for tempo in tempi for c in conds
+            for d in range(args.draws)]
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(lambda j: run_one(args, j[0], j[1], j[2], do_peer), jobs))
+        results = list(pool.map(lambda j: run_one(args, j[0], j[1], j[2], j[3], do_peer), jobs))
 
     errors = {}
     for r in results:
