@@ -1,0 +1,318 @@
+"""What [quirnel_scribe] decides, in a musician's words, with examples to
+click: the rule subpatches that both help patches carry
+(quirnel_scribe-help.pd and quirnel_transcribe-help.pd), the small
+see-also openers, and the sizes Pd gives comments and boxes. Each example
+says what it writes: `./check_examples.py BUILD` plays them all in Pd."""
+import os, sys, textwrap
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdgen import Canvas  # noqa: E402
+
+# Pd's font 12: 7 px a character, 15 px a line
+CH, LINE = 7, 15
+
+
+def lines(text, width):
+    """the lines of a comment or box: Pd also breaks after each semicolon"""
+    return sum(max(1, len(textwrap.wrap(p, width))) for p in text.split(";"))
+
+
+def pd_safe(text):
+    """Pd reads a word that looks like a number as one and shows it its own
+    way ("0." as "0"): a comment must not lose its full stops"""
+    for w in text.replace(",", " ").replace(";", " ").split():
+        try:
+            f = float(w)
+        except ValueError:
+            continue
+        if f"{f:g}" != w:
+            raise ValueError(f"Pd would show {w!r} as {f:g}: in {text[:60]!r}")
+    return text
+
+
+def text_h(text, width):
+    return LINE * lines(text, width) + 1
+
+
+def msg_h(text, width):
+    return LINE * lines(text, width) + 4
+
+
+def opener(name):
+    """A labelled bang that opens NAME-help.pd, which stands beside this
+    patch: an abstraction that shows its page (graph on parent) would draw
+    the whole page where a see-also box should be."""
+    w = len(name) * CH + 30
+    op = Canvas(f"open-{name}-help", 0, 50, 450, 260)
+    b = op.obj(2, 2, f"bng 15 250 50 0 empty empty {name} 20 8 0 12 #fcfcfc #000000 #000000", raw=True)
+    d = op.msg(20, 60, "dir")
+    pc = op.obj(20, 90, "pdcontrol")
+    lp = op.obj(20, 120, f"list prepend {name}-help.pd")
+    o = op.msg(20, 150, "; pd open $1 $2")
+    op.chain(b, d, pc, lp, o)
+    op.items.append(("line", f"#X coords 0 -1 1 1 {w} 19 2 0 0;"))
+    return op, w
+
+
+# ------------------------------------------------------------------ rules
+# Each group: its subpatch name, a caption, the scribe's creation arguments
+# for its examples, its rules (head, what, why) and its examples (message,
+# what it writes, and the written notes as the fourth outlet gives them:
+# "note BAR PLACE VALUE PITCH" or "rest BAR PLACE VALUE", fractions of a
+# whole note).
+HEARING = dict(
+    name="hearing",
+    title="HOW IT HEARS: BEATS, THE PLAYER'S TEMPO, PLACES IN THE BEAT, CHORDS",
+    caption="beats and bars, following the player's tempo, placing onsets in the beat, chords",
+    args="120 4 4",
+    rules=[
+        ("BEATS AND BARS",
+         "The meter gives the beats, as a musician counts them: x/4 and x/2 beat in notes of the denominator, "
+         "3/8, 6/8, 9/8 and 12/8 in dotted quarters, 5/8 and 7/8 in twos and a last three (2+3, 2+2+3). "
+         "Pairs after the meter give beats of your own when they fill the bar: 'meter 7 8 3 8 2 8 2 8' counts "
+         "3+2+2 eighths. The score begins at the first note, on the first beat of bar 1, or where 'start' puts "
+         "a bar line (with a pickup: the pickup's first beat).",
+         "the beat is what a player feels and a reader reads by: onsets are placed beat by beat, and short "
+         "notes are beamed and long ones tied by the beat."),
+        ("FOLLOWING THE PLAYER",
+         "The tempo is the line through the placed onsets of the last eight quarter notes, the newest weighing "
+         "most, leaning on the tempo followed so far, and each onset pulls the beat half way to itself. The followed "
+         "tempo stays within 0.8 to 1.25 times the tempo set: a bigger change is yours to send ('tempo').",
+         "nobody plays like a click track. A slow drift is followed, and since every onset is placed by where it "
+         "falls on the followed beat, not by adding up the intervals before it, one onset early or late never "
+         "shifts the bars after it."),
+        ("PLACING ONSETS",
+         "A beat is decided when the first onset after it is heard, so the score runs up to a beat and a note "
+         "behind the playing. The onsets of a beat are placed together, on the grid that explains them best: "
+         "straight, down to 32nds (dlimit 4), or, in a beat of a quarter or a half note with plimit 2 or more, "
+         "eighth triplets (dlimit 3 or more) or sixteenth triplets (dlimit 4). Each place costs its timing error "
+         "plus how rare it is: nothing on the beat, little on an eighth, more on a sixteenth, much on a 32nd, "
+         "about a sixteenth's on a triplet, and a value that no single note head writes (five sixteenths) costs "
+         "extra. The cheapest grid wins. An onset just before a beat may be placed on that beat.",
+         "a reader expects the simplest rhythm that fits what was heard, and a beat heard whole tells three "
+         "even notes (a triplet) from a long and a short, where one interval alone could not."),
+        ("CHORDS",
+         "Keys that begin within the chord window ('chordwin', 40 ms) of the chord's first key and within half "
+         "a 32nd of it sound together as one chord. Onsets on different 32nd places stay separate notes.",
+         "a hand spreads a chord over a few tens of milliseconds, yet fast notes must not melt into chords."),
+    ],
+    examples=[
+        ("reset, 60 100 0 450, 62 100 500 456, 64 100 1006 462, 65 100 1520 468, 67 100 2039 474, "
+         "65 100 2566 480, 64 100 3099 486, 62 100 3639 493, 60 100 4187 499, 62 100 4741 505, "
+         "64 100 5303 512, 65 100 5872 519, 67 100 6448 2102, flush",
+         "slowing from 120 to about 103 over three bars: still four quarters a bar, each on its beat, and a "
+         "whole note",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 1/4 65",
+          "note 2 0 1/4 67", "note 2 1/4 1/4 65", "note 2 1/2 1/4 64", "note 2 3/4 1/4 62",
+          "note 3 0 1/4 60", "note 3 1/4 1/4 62", "note 3 1/2 1/4 64", "note 3 3/4 1/4 65",
+          "note 4 0 1 67"]),
+        ("reset, 60 100 0 450, 62 100 500 450, 64 100 1060 400, 65 100 1500 450, 67 100 2000 450, "
+         "69 100 2500 450, 71 100 3000 450, 72 100 3500 900, flush",
+         "the third onset 60 ms late: it is still the third quarter, and the bar after it stands",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 1/4 65",
+          "note 2 0 1/4 67", "note 2 1/4 1/4 69", "note 2 1/2 1/4 71", "note 2 3/4 1/2 72"]),
+        ("reset, 60 100 0 150, 62 100 168 150, 64 100 335 150, 65 100 500 330, 64 100 878 100, "
+         "62 100 1000 220, 60 100 1253 220, 62 100 1500 450, 60 100 2000 1850, flush",
+         "three even notes in beat 1: eighth triplets; a long and a short in beat 2: a dotted eighth and a "
+         "sixteenth; then two eighths, a quarter and a whole note",
+         ["note 1 0 1/12 60", "note 1 1/12 1/12 62", "note 1 1/6 1/12 64", "note 1 1/4 3/16 65",
+          "note 1 7/16 1/16 64", "note 1 1/2 1/8 62", "note 1 5/8 1/8 60", "note 1 3/4 1/4 62",
+          "note 2 0 1 60"]),
+        ("reset, 60 100 0 450, 64 90 14 450, 67 80 29 450, 72 100 500 450, 60 100 1000 420, "
+         "64 90 1070 350, 67 80 1140 290, 72 100 1500 450, 60 100 2000 1800, flush",
+         "C E G spread over 30 ms: one chord; the same keys 70 ms apart on beat 3: three notes, two 32nds "
+         "and a dotted eighth",
+         ["note 1 0 1/4 60", "note 1 0 1/4 64", "note 1 0 1/4 67", "note 1 1/4 1/4 72",
+          "note 1 1/2 1/32 60", "note 1 17/32 1/32 64", "note 1 9/16 3/16 67", "note 1 3/4 1/4 72",
+          "note 2 0 1 60"]),
+    ])
+
+WRITING = dict(
+    name="writing",
+    title="HOW IT WRITES: RESTS OR TOUCH, THE LAST NOTE, VALUES AS AN ENGRAVER TIES THEM",
+    caption="rests or the player's touch, the last note, values tied as an engraver ties them",
+    args="120 4 4",
+    rules=[
+        ("RESTS AND ARTICULATION",
+         "A note's value runs from its onset to the next onset. The silence after a key is let go is a rest "
+         "only when it lasts a beat or more, when the key sounded for less than about half of the interval, or "
+         "when it is clearly longer than the player's own touch, which is followed from note to note. 'restmin' "
+         "(ms, 0: none) is the shortest silence written as a rest. A rest begins at the strongest place (bar "
+         "line, half bar, beat, half beat...) from the release to half the sounded length later.",
+         "a player holds keys from half to all of the interval, legato to staccato: that is articulation, not "
+         "rests. Keys are let go early, seldom late, and a reader looks for a rest on the beat."),
+        ("THE LAST NOTE",
+         "The last note has no next onset: at 'flush', or when playing live two quarter notes after the last "
+         "key is let go, it ends at the bar line or beat that it nearly reaches.",
+         "the last key is lifted before its time: a whole note let go a little early is still a whole note."),
+        ("VALUES AS AN ENGRAVER WRITES THEM",
+         "No value runs over a bar line: it is tied there. From a beat, a note is one value when one note head "
+         "writes it and it ends on a beat: a half note on beat 1 or 3 of 4/4, a whole bar's note a whole note, "
+         "a dotted quarter on a beat a dotted quarter. In 6/8 a note longer than a beat is tied at the beat (a "
+         "dotted quarter tied to an eighth). A rest longer than a beat stands only at the bar's start or its "
+         "middle: a silence over beats 2 and 3 of 4/4 is two quarter rests. Inside a beat a value is one note "
+         "when one head writes it, else the largest that fits, tied on. Eighths and shorter are beamed by the "
+         "beat, and a tied chord keeps all its notes.",
+         "a reader must see the beats in every bar."),
+    ],
+    examples=[
+        ("reset, 60 100 0 300, 62 100 500 300, 64 100 1000 300, 65 100 1500 300, 67 100 2000 1800, flush",
+         "keys held 300 of 500 ms, staccato: still quarters",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 1/4 65", "note 2 0 1 67"]),
+        ("reset, 60 100 0 200, 62 100 500 200, 64 100 1000 200, 65 100 1500 200, 67 100 2000 1800, flush",
+         "held 200 of 500 ms: eighths and eighth rests",
+         ["note 1 0 1/8 60", "rest 1 1/8 1/8", "note 1 1/4 1/8 62", "rest 1 3/8 1/8",
+          "note 1 1/2 1/8 64", "rest 1 5/8 1/8", "note 1 3/4 1/8 65", "rest 1 7/8 1/8", "note 2 0 1 67"]),
+        ("reset, restmin 350, 60 100 0 200, 62 100 500 200, 64 100 1000 200, 65 100 1500 200, "
+         "67 100 2000 1800, flush",
+         "the same with restmin 350: silences of 300 ms are no rests, quarters again",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 1/4 65", "note 2 0 1 67"]),
+        ("reset, 60 100 0 485, 62 100 500 485, 64 100 1000 485, 65 100 1500 330, 67 100 2000 485, "
+         "65 100 2500 485, 64 100 3000 485, 62 100 3500 485, 60 100 4000 1750, flush",
+         "legato, one key lifted early (330 of 500 ms): a dotted eighth and a sixteenth rest; the last note, "
+         "let go 250 ms early, a whole note",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 3/16 65",
+          "rest 1 15/16 1/16", "note 2 0 1/4 67", "note 2 1/4 1/4 65", "note 2 1/2 1/4 64",
+          "note 2 3/4 1/4 62", "note 3 0 1 60"]),
+        ("reset, 60 100 0 450, 62 100 1500 450, 64 100 2000 1900, flush",
+         "a quarter, a silence over beats 2 and 3 (two quarter rests in the score, one rest of a half here), "
+         "a quarter and a whole note",
+         ["note 1 0 1/4 60", "rest 1 1/4 1/2", "note 1 3/4 1/4 62", "note 2 0 1 64"]),
+    ])
+
+CHANGES = dict(
+    name="changes",
+    title="CHANGES WHILE PLAYING, A PICKUP, LONG SILENCES, WHAT IS CHECKED",
+    caption="meter and tempo while playing, a pickup, long silences, what is checked, defaults",
+    args="120 4 4",
+    rules=[
+        ("METER AND TEMPO WHILE PLAYING",
+         "A 'meter' or 'tempo' that arrives within half a beat of a bar line takes effect at that bar line. "
+         "Otherwise a meter waits for the next bar line and a tempo acts from now (for a sequencer's notes, now "
+         "is the last onset sent). A note can be tied into the new meter. Before the music both say how the "
+         "score begins.",
+         "a foot switch or a sequencer is a little early or late, and a meter changes at a bar line."),
+        ("PICKUP",
+         "'pickup N D' (or '... pickup N D' after the creation arguments) makes the first bar a pickup of N "
+         "notes of 1/D, drawn as a short first bar (bar 0). The first note, or 'start', is the pickup's first beat. It must "
+         "be shorter than a bar, and it is taken only before the music (after 'reset').",
+         "many tunes begin on an upbeat, and a reader counts the bars from the first full one."),
+        ("LONG SILENCES",
+         "A silence longer than eight bars is not counted: the bar is finished with a rest and the music goes "
+         "on at the next bar line.",
+         "after such a pause the beat is lost anyway, and nobody wants to read twenty bars of rests."),
+        ("WHAT IS CHECKED",
+         "Every setting and note is checked where it comes in: tempo 10 to 1000, meter 1 to 32 over 1, 2, 4, "
+         "8, 16 or 32, plimit 1 to 18, dlimit 0 to 8, chordwin 0 to 1000 ms, restmin 0 to 60000 ms, onsets in "
+         "time order, lengths above 0, a pickup shorter than a bar, notes of 2 or 4 numbers. A wrong one gets "
+         "one console line beginning 'quirnel_scribe:' and changes nothing. 'reset' begins a new score in the "
+         "creation settings. Defaults: tempo 120, 4/4, plimit 2 (triplets), dlimit 4 (down to 32nds and "
+         "sixteenth triplets), chordwin 40 ms, restmin 0 ms.",
+         "a concert must not stop for a wrong number, and a setting is either taken whole or not at all."),
+    ],
+    examples=[
+        ("reset, 60 100 0 450, 62 100 500 450, 64 100 1000 450, 65 100 1500 450, meter 3 4, 67 100 2000 450, "
+         "65 100 2500 450, 64 100 3000 450, 62 100 3500 900, flush",
+         "'meter 3 4' sent on beat 4 of bar 1: bar 2 is in 3/4, the half note in bar 3",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 1/4 65",
+          "note 2 0 1/4 67", "note 2 1/4 1/4 65", "note 2 1/2 1/4 64", "note 3 0 1/2 62"]),
+        ("reset, 60 100 0 450, 62 100 500 450, 64 100 1000 450, 65 100 1500 450, 67 100 2000 900, tempo 60, "
+         "65 100 3000 900, 64 100 4000 900, 62 100 5000 900, 60 100 6000 3600, flush",
+         "'tempo 60' sent with the first note of bar 2: bar 2 at 60 (quarters of 1000 ms), with a tempo mark",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 1/4 65",
+          "note 2 0 1/4 67", "note 2 1/4 1/4 65", "note 2 1/2 1/4 64", "note 2 3/4 1/4 62",
+          "note 3 0 1 60"]),
+        ("reset, meter 3 4, pickup 1 4, 67 90 0 330, 67 80 372 110, 69 100 508 450, 67 90 1003 440, "
+         "72 100 1497 460, 71 100 2010 950, flush",
+         "3/4 with a pickup of a quarter: a dotted eighth and a sixteenth in bar 0, three quarters, a half note",
+         ["note 0 1/2 3/16 67", "note 0 11/16 1/16 67", "note 1 0 1/4 69", "note 1 1/4 1/4 67",
+          "note 1 1/2 1/4 72", "note 2 0 1/2 71"]),
+        ("reset, 60 100 0 450, 62 100 500 450, 64 100 20000 450, 65 100 20500 900, flush",
+         "two quarters, 19 s of silence, two more: a half rest ends bar 1 and the music goes on in bar 2",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "rest 1 1/2 1/2", "note 2 0 1/4 64", "note 2 1/4 1/2 65"]),
+        ("reset, tempo 5, meter 5 6, 60 100 0 0, 60",
+         "refused: four console lines (a tempo too slow, no such meter, a note of no length, a lone number), "
+         "and nothing changes",
+         ["console 4"]),
+    ])
+
+GROUPS = [HEARING, WRITING, CHANGES]
+
+PRINTED = ("the console shows each written note and rest: 'note 1 1 4 1 8 64 100' is an E (64) at 1/4 of bar 1, "
+           "an eighth (1/8) long, at velocity 100, and 'rest 1 3 8 1 8' an eighth rest at 3/8.")
+
+
+def rules_canvas(group, x=60, y=40):
+    """The subpatch of one group: its rules on the left, each with its why,
+    and its examples on the right, to click into a [quirnel_scribe] of its
+    own whose written notes and rests are printed"""
+    cv = Canvas(group["name"], x, y, 1000, 780)
+
+    def say(x, y, text, width):
+        cv.text(x, y, pd_safe(text), width)
+        return y + text_h(text, width)
+
+    say(20, 12, group["title"], 130)
+    LW, RX, RW = 80, 610, 52       # the rules' width in characters; the examples' column
+    y = 40
+    for head, what, why in group["rules"]:
+        say(20, y, head, 40)
+        y = say(20, y + 18, what, LW) + 2
+        y = say(20, y, f"Why: {why}", LW) + 14
+    bottom = y
+    snd = f"$0-{group['name'][0]}"     # short: the comment beside its send
+    ey = say(RX, 40, f"try it (into [quirnel_scribe {group['args']}] below, each example begins with reset: "
+             "a new score):", RW) + 8
+    for msg, says, _ in group["examples"]:
+        m = cv.msg(RX, ey, msg, width=RW - 2)
+        ey += msg_h(msg, RW - 2) + 4
+        s = cv.obj(RX, ey, f"s {snd}")
+        cv.c(m, 0, s)
+        ey = max(ey + 20, say(RX + 56, ey, says, RW - 8)) + 8
+    r = cv.obj(RX, ey + 4, f"r {snd}")
+    sb = cv.obj(RX, ey + 30, f"quirnel_scribe {group['args']}")
+    pr = cv.obj(RX + 170, ey + 60, f"print {group['name']}")
+    cv.c(r, 0, sb)
+    cv.c(sb, 3, pr)
+    cv.h = max(bottom, say(RX, ey + 90, PRINTED, RW)) + 20
+    return cv
+
+
+# ------------------------------------------------------------ the help patches' own
+# The phrases on the face of the two help patches, with what they write.
+PHRASE = ("reset, 60 100 0 470, 62 100 498 480, 64 100 1004 230, 65 100 1247 235, 67 100 1503 700, "
+          "65 100 2246 230, 64 100 2497 950, flush")
+PHRASE_WRITES = ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/8 64", "note 1 5/8 1/8 65",
+                 "note 1 3/4 3/8 67", "note 2 1/8 1/8 65", "note 2 1/4 1/2 64"]
+CHORD = ("reset, 60 100 0 450, 64 90 14 450, 67 80 29 450, 62 100 500 200, 64 100 1000 450, 60 100 1500 160, "
+         "62 100 1667 160, 64 100 1833 160, 65 100 2000 900, flush")
+CHORD_WRITES = ["note 1 0 1/4 60", "note 1 0 1/4 64", "note 1 0 1/4 67", "note 1 1/4 1/8 62", "rest 1 3/8 1/8",
+                "note 1 1/2 1/4 64", "note 1 3/4 1/12 60", "note 1 5/6 1/12 62", "note 1 11/12 1/12 64",
+                "note 2 0 1/2 65"]
+SIXEIGHT = ("reset, meter 6 8, 60 100 0 470, 62 90 505 220, 64 100 748 480, 65 90 1255 220, 67 100 1502 700, "
+            "65 90 2249 700, 64 100 3005 1350, flush")
+SIXEIGHT_WRITES = ["note 1 0 1/4 60", "note 1 1/4 1/8 62", "note 1 3/8 1/4 64", "note 1 5/8 1/8 65",
+                   "note 2 0 3/8 67", "note 2 3/8 3/8 65", "note 3 0 3/4 64"]
+PICKUP = ("reset, meter 3 4, pickup 1 4, 67 90 0 330, 67 80 372 110, 69 100 508 450, 67 90 1003 440, "
+          "72 100 1497 460, 71 100 2010 950, flush")
+PICKUP_WRITES = ["note 0 1/2 3/16 67", "note 0 11/16 1/16 67", "note 1 0 1/4 69", "note 1 1/4 1/4 67",
+                 "note 1 1/2 1/4 72", "note 2 0 1/2 71"]
+
+SCRIBE_HELP = dict(args="120 4 4", examples=[
+    (PHRASE, "a phrase in 4/4 at 120, played a little off the beat: quarter, quarter, two eighths, a dotted "
+             "quarter tied over the bar line, an eighth, a half note", PHRASE_WRITES),
+    (CHORD, "a chord spread over 30 ms, an eighth and an eighth rest (the key let go early), a quarter, "
+            "three eighth triplets, a half note", CHORD_WRITES),
+    (SIXEIGHT, "6/8, two dotted-quarter beats a bar: quarter and eighth twice, two dotted quarters, "
+               "a dotted half", SIXEIGHT_WRITES),
+    (PICKUP, "3/4 with a pickup of a quarter (bar 0): a dotted eighth and a sixteenth, then three quarters "
+             "and a half note", PICKUP_WRITES),
+])
+
+TRANSCRIBE_HELP = dict(args="120 4 4 2", examples=[
+    (PHRASE, "quarter, quarter, two eighths, a dotted quarter tied over the bar line, an eighth and a half "
+             "note, played a little off the beat", PHRASE_WRITES),
+    (CHORD, "a chord spread over 30 ms, an eighth and an eighth rest, a quarter, three eighth triplets and a "
+            "half note", CHORD_WRITES),
+    (PICKUP, "3/4 with a pickup: a dotted eighth and a sixteenth in bar 0, three quarters, a half note",
+     PICKUP_WRITES),
+])
