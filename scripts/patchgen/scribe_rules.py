@@ -91,8 +91,9 @@ HEARING = dict(
          "a reader expects the simplest rhythm that fits what was heard, and a beat heard whole tells three "
          "even notes (a triplet) from a long and a short, where one interval alone could not."),
         ("CHORDS",
-         "Keys that begin within the chord window ('chordwin', 40 ms) of the chord's first key and within half "
-         "a 32nd of it sound together as one chord. Onsets on different 32nd places stay separate notes.",
+         "Keys that begin within the chord window ('chordwin', 40 ms) of the chord's first key, and nearer it "
+         "than the next 32nd place (half a 32nd, and a few ms more for a hand's roll), sound together as one "
+         "chord. Onsets on different 32nd places stay separate notes.",
          "a hand spreads a chord over a few tens of milliseconds, yet fast notes must not melt into chords."),
     ],
     examples=[
@@ -134,8 +135,9 @@ WRITING = dict(
     rules=[
         ("RESTS AND ARTICULATION",
          "A note's value runs from its onset to the next onset. The silence after a key is let go is a rest "
-         "only when it lasts a beat or more, when the key sounded for less than about half of the interval, or "
-         "when it is clearly longer than the player's own touch, which is followed from note to note. 'restmin' "
+         "only when it lasts a beat or more, or when it is more than half of the interval. For a player who "
+         "plays staccato the share is raised to stand above the player's own touch, followed from note to "
+         "note, up to about two thirds. 'restmin' "
          "(ms, 0: none) is the shortest silence written as a rest. A rest begins at the strongest place (bar "
          "line, half bar, beat, half beat...) from the release to half the sounded length later.",
          "a player holds keys from half to all of the interval, legato to staccato: that is articulation, not "
@@ -166,13 +168,9 @@ WRITING = dict(
          "67 100 2000 1800, flush",
          "the same with restmin 350: silences of 300 ms are no rests, quarters again",
          ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 1/4 65", "note 2 0 1 67"]),
-        ("reset, 60 100 0 485, 62 100 500 485, 64 100 1000 485, 65 100 1500 330, 67 100 2000 485, "
-         "65 100 2500 485, 64 100 3000 485, 62 100 3500 485, 60 100 4000 1750, flush",
-         "legato, one key lifted early (330 of 500 ms): a dotted eighth and a sixteenth rest; the last note, "
-         "let go 250 ms early, a whole note",
-         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/4 64", "note 1 3/4 3/16 65",
-          "rest 1 15/16 1/16", "note 2 0 1/4 67", "note 2 1/4 1/4 65", "note 2 1/2 1/4 64",
-          "note 2 3/4 1/4 62", "note 3 0 1 60"]),
+        ("reset, 67 100 0 950, 65 100 1000 450, 64 100 1500 450, 60 100 2000 1750, flush",
+         "a half note, two quarters, and a last note let go 250 ms before the bar's end: still a whole note",
+         ["note 1 0 1/2 67", "note 1 1/2 1/4 65", "note 1 3/4 1/4 64", "note 2 0 1 60"]),
         ("reset, 60 100 0 450, 62 100 1500 450, 64 100 2000 1900, flush",
          "a quarter, a silence over beats 2 and 3 (two quarter rests in the score, one rest of a half here), "
          "a quarter and a whole note",
