@@ -59,7 +59,7 @@ LEFT_BOTTOM = bottom
 
 # the right column: keys to click, a MIDI keyboard, the settings
 X2 = 618
-y = say(X2, TOP, "or play it yourself: click the notes in time, each sounds 300 ms as a held key would, and "
+y = say(X2, TOP, "or play it yourself: click the notes in time, each sounds 450 ms as a held key would, and "
         "the score is written two quarter notes after the last (or click flush):", 52) + 6
 keys = [cv.msg(X2 + 36 * k, y, str(p)) for k, p in enumerate((60, 62, 64, 65, 67, 69, 71, 72))]
 tf = cv.obj(X2, y + 34, "t f f")
@@ -68,7 +68,7 @@ for k in keys:
 on = cv.msg(X2 + 72, y + 62, "$1 100")
 cv.c(tf, 1, on)
 send(on, X2 + 72, y + 90)
-pp = cv.obj(X2, y + 62, "pipe 300")
+pp = cv.obj(X2, y + 62, "pipe 450")
 cv.c(tf, 0, pp)
 off = cv.msg(X2, y + 90, "$1 0")
 cv.c(pp, 0, off)
