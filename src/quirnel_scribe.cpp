@@ -148,7 +148,7 @@ void quirnel_scribe_list(t_quirnel_scribe *x, t_symbol *, int argc, t_atom *argv
         if (v == 0)
             return;                    // a sequencer's note off: its length said it
         const double t = floatarg(2, argc, argv), len = floatarg(3, argc, argv);
-        s.onset(floatarg(0, argc, argv), v, t, t + len);
+        s.note(floatarg(0, argc, argv), v, t, len);
         return;
     }
     pd_error(x, "quirnel_scribe: a note is 'pitch velocity' or 'pitch velocity onset-ms length-ms', not %d numbers",

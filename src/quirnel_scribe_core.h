@@ -62,7 +62,7 @@ constexpr double kTempoPrior = 4;        // the tempo so far weighs as this many
 // (0.9 of one, for noise), or when it is more than half of the onset-to-
 // onset interval: a player holds keys from half to all of the interval,
 // legato to staccato, and that is articulation.
-constexpr double kRestBeat = 0.9;
+constexpr double kRestBeat = 1.0, kRestBeatShare = 0;
 constexpr double kRestShare = 0.5;
 // A player who plays staccato leaves more than that silent: the share is
 // raised to stand this far above the player's own articulation (followed
@@ -73,11 +73,15 @@ constexpr double kArticGain = 0.3, kArticStart = 0.25;
 // A rest or the end of the last note is placed where the music suggests:
 // on the coarsest grid point from the release to half the sounded length
 // later (keys are let go early, seldom late).
-constexpr double kEndReach = 0.5;
+constexpr double kEndReach = 1.0, kEndPull = 2.5;
+// The weakness of an end's place, by level (see level_of), and of a value
+// no single head writes.
+constexpr double kEndLevel[6] = {0, 1, 2, 3, 5, 7};
+constexpr double kEndOdd = 2;
 // The last note ends at the bar line or beat it nearly reaches: a fifth of
 // its sounded length on (a key let go a tenth early still reaches it).
 // Among places equally strong, a value one note head writes comes first.
-constexpr double kLastReach = 0.15;
+constexpr double kLastReach = 0.2;
 constexpr double kLastReachBeat = 0.22;     // ... and at least this share of a quarter
 
 // The grid's prior, in units of squared timing error (the error measured in
@@ -142,7 +146,7 @@ struct Onset {
     int held;                            // keys still held (from a keyboard)
     int npitch;
     int pitch[kMaxPitches];
-    int vel;
+    int vel[kMaxPitches];
     int pinned;                          // placed on the next beat's start by the beat before
     long long pos;                       // ticks, once placed
 };
@@ -168,7 +172,7 @@ struct Span {
     int rest;
     int npitch;
     int pitch[kMaxPitches];
-    int vel;
+    int vel[kMaxPitches];
 };
 
 struct Mark {
@@ -484,6 +488,15 @@ public:
     }
 
     // ------------------------------------------------------------ playing
+    // A sequencer's note: pressed at t ms and held len ms.
+    void note(double pitch, double vel, double t, double len) {
+        if (!(finite(len) && len > 0 && len <= kMaxMs)) {
+            error("length %g: needs more than 0 and at most %g ms", len, kMaxMs);
+            return;
+        }
+        onset(pitch, vel, t, t + len);
+    }
+
     // A key pressed at t ms; `end` its release when a sequencer knows it
     // (< 0: a keyboard's key, released later).
     void onset(double pitch, double vel, double t, double end) {
@@ -515,7 +528,7 @@ public:
         if (x.npend > 0) {
             Onset &o = x.pend[x.npend - 1];
             if (!o.pinned && together(t - o.t)) {
-                add_key(o, p, end);
+                add_key(o, p, v, end);
                 return;
             }
         }
@@ -537,8 +550,7 @@ public:
         o.rel = o.trel = -1;
         o.held = 0;
         o.npitch = 0;
-        o.vel = v;
-        add_key(o, p, end);
+        add_key(o, p, v, end);
         // the beats this onset has left behind are complete (each placed
         // beat moves the followed beat, so its place is read again)
         for (int guard = 0; guard < kRing / 2; ++guard) {
@@ -616,6 +628,7 @@ public:
         }
         close_all(t > x.lastonset ? t : x.lastonset);
         end_bar_here();
+        x.nhist = 0;
         x.reftime = t;
         x.reftick = static_cast<double>(x.written);
         x.restfrom = x.written;
@@ -721,7 +734,16 @@ private:
     // ------------------------------------------------------------ time
     double tick_of(double t) const { return x.reftick + (t - x.reftime) / x.mpt; }
     double time_of(double tick) const { return x.reftime + (tick - x.reftick) * x.mpt; }
-    double heard_now(double now) const { return now > x.lastonset ? now : x.lastonset; }
+    // When a message arrives, on the performance's clock: the host's
+    // clock, unless it is behind the last onset heard or further ahead of
+    // it than the longest silence (a sequencer's notes on a timeline of
+    // their own): then the message stands at the last onset.
+    double heard_now(double now) const {
+        const double most = x.lastonset + kMaxBars * bar_ticks() * x.mpt;
+        if (!finite(now) || now < x.lastonset || now > most)
+            return x.lastonset;
+        return now;
+    }
     double bar_ticks() const { return static_cast<double>(x.genbarlen > 0 ? x.genbarlen : kWhole); }
     int finest() const {
         const int d = x.set.dlimit;
@@ -858,7 +880,7 @@ private:
         return dt < x.set.chordwin && dt < 0.5 * k32nd * x.mpt + kRollMs;
     }
 
-    void add_key(Onset &o, int p, double end) {
+    void add_key(Onset &o, int p, int v, double end) {
         for (int j = 0; j < o.npitch; ++j)
             if (o.pitch[j] == p) {
                 if (end >= 0)
@@ -867,6 +889,7 @@ private:
             }
         if (o.npitch >= kMaxPitches)
             return;
+        o.vel[o.npitch] = v;
         o.pitch[o.npitch++] = p;
         if (end >= 0)
             o.rel = end > o.rel ? end : o.rel;
@@ -978,68 +1001,95 @@ private:
     }
 
     void place(Beat &b, int n) {
+        if (n <= 0 || n > kMaxBeatOnsets)
+            return;
         const double beatms = b.len * x.mpt;
         Grid g[3];
         const int ng = grids(b, g);
         double u[kMaxBeatOnsets], tol[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i)
-            tol[i] = kTolMs + kTolBeat * beatms + kTolDrift * std::fabs(x.pend[i].tt - x.reftime);
+            tol[i] = kTolMs + kTolBeat * beatms +
+                     kTolDrift * std::fabs(x.pend[i].tt - x.reftime);
         for (int i = 0; i < n; ++i)
             u[i] = x.pend[i].pinned ? static_cast<double>(x.pend[i].pos - b.start) / b.len
                                     : (tick_of(x.pend[i].tt) - static_cast<double>(b.start)) / b.len;
         // for each grid, the cheapest places in order (equal places only
-        // for keys within the chord window)
+        // for keys within the chord window). The first onset is measured
+        // on the followed beat with the tolerance that has grown since the
+        // last placed onset; the later ones against where the first was
+        // placed (the beat may have drifted, the hand has not), with the
+        // tolerance of the time since the onset before them.
+        double local[kMaxBeatOnsets];
+        for (int i = 0; i < n; ++i)
+            local[i] = kTolMs + kTolBeat * beatms +
+                       kTolDrift * std::fabs(x.pend[i].tt - (i > 0 ? x.pend[i - 1].tt : x.reftime));
         int best = -1;
         double bestcost = 1e300;
         int bestpick[kMaxBeatOnsets];
+        static_assert(kMaxBeatOnsets * 14 * 14 <= 8192, "the placing table stays small");
         for (int gi = 0; gi < ng; ++gi) {
             const Grid &G = g[gi];
-            double cost[kMaxBeatOnsets][14];
-            int from[kMaxBeatOnsets][14];
+            const int m = G.npos;
+            long long pj[14];
+            for (int j = 0; j < m; ++j)
+                pj[j] = b.start + static_cast<long long>(floor_of(G.pos[j] * b.len + 0.5));
+            double cost[kMaxBeatOnsets][14][14];
+            signed char from[kMaxBeatOnsets][14][14];
             for (int i = 0; i < n; ++i)
-                for (int j = 0; j < G.npos; ++j) {
-                    double c;
-                    if (x.pend[i].pinned)
-                        c = j == 0 ? 0 : 1e200;
-                    else {
-                        const double e = (u[i] - G.pos[j]) * beatms / tol[i];
-                        c = e * e + G.cost[j];
-                    }
-                    const long long pj = b.start + static_cast<long long>(floor_of(G.pos[j] * b.len + 0.5));
-                    double prevbest = 0;
-                    int pf = -1;
-                    if (i == 0) {
-                        if (x.hasprev && !x.pend[i].pinned && pj > x.prev.pos && !simple_value(pj - x.prev.pos))
-                            prevbest = kCostValue;
-                    } else {
-                        prevbest = 1e250;
+                for (int j = 0; j < m; ++j)
+                    for (int j0 = 0; j0 < m; ++j0) {
+                        cost[i][j][j0] = 1e250;
+                        from[i][j][j0] = -1;
+                        double c;
+                        if (x.pend[i].pinned) {
+                            if (j != 0)
+                                continue;
+                            c = 0;
+                        } else if (i == 0) {
+                            if (j0 != j)
+                                continue;
+                            const double e = (u[i] - G.pos[j]) * beatms / tol[i];
+                            c = e * e + G.cost[j];
+                        } else {
+                            const double shift = x.pend[0].pinned ? 0 : u[0] - G.pos[j0];
+                            const double e = (u[i] - shift - G.pos[j]) * beatms / local[i];
+                            c = e * e + G.cost[j];
+                        }
+                        if (i == 0) {
+                            if (x.pend[0].pinned && j0 != 0)
+                                continue;
+                            double vc = 0;
+                            if (x.hasprev && !x.pend[i].pinned && pj[j] > x.prev.pos && !simple_value(pj[j] - x.prev.pos))
+                                vc = kCostValue;
+                            cost[i][j][j0] = c + vc;
+                            continue;
+                        }
                         for (int jj = 0; jj <= j; ++jj) {
                             if (jj == j && !together(x.pend[i].t - x.pend[i - 1].t))
                                 continue;
-                            const long long pjj =
-                                b.start + static_cast<long long>(floor_of(G.pos[jj] * b.len + 0.5));
-                            const double vc = pj > pjj && !simple_value(pj - pjj) ? kCostValue : 0;
-                            if (cost[i - 1][jj] + vc < prevbest) {
-                                prevbest = cost[i - 1][jj] + vc;
-                                pf = jj;
+                            const double vc = pj[j] > pj[jj] && !simple_value(pj[j] - pj[jj]) ? kCostValue : 0;
+                            const double t = cost[i - 1][jj][j0] + vc + c;
+                            if (t < cost[i][j][j0]) {
+                                cost[i][j][j0] = t;
+                                from[i][j][j0] = static_cast<signed char>(jj);
                             }
                         }
                     }
-                    cost[i][j] = prevbest + c;
-                    from[i][j] = pf;
-                }
-            int bj = 0;
-            for (int j = 1; j < G.npos; ++j)
-                if (cost[n - 1][j] < cost[n - 1][bj])
-                    bj = j;
-            const double total = cost[n - 1][bj] + G.beatcost;
+            int bj = 0, b0 = 0;
+            for (int j = 0; j < m; ++j)
+                for (int j0 = 0; j0 < m; ++j0)
+                    if (cost[n - 1][j][j0] < cost[n - 1][bj][b0]) {
+                        bj = j;
+                        b0 = j0;
+                    }
+            const double total = cost[n - 1][bj][b0] + G.beatcost;
             if (total < bestcost) {
                 bestcost = total;
                 best = gi;
                 int j = bj;
                 for (int i = n - 1; i >= 0; --i) {
                     bestpick[i] = j;
-                    j = i > 0 ? from[i][j] : 0;
+                    j = i > 0 ? from[i][j][b0] : 0;
                     if (j < 0)
                         j = 0;
                 }
@@ -1085,8 +1135,10 @@ private:
                 bool have = false;
                 for (int q = 0; q < x.prev.npitch; ++q)
                     have = have || x.prev.pitch[q] == o.pitch[j];
-                if (!have)
+                if (!have) {
+                    x.prev.vel[x.prev.npitch] = o.vel[j];
                     x.prev.pitch[x.prev.npitch++] = o.pitch[j];
+                }
             }
             x.prev.held += o.held;
             x.prev.rel = o.rel > x.prev.rel && x.prev.rel >= 0 ? o.rel : x.prev.rel;
@@ -1164,12 +1216,12 @@ private:
             double limit = x.artic + kRestContext;
             limit = limit < kRestShare ? kRestShare : (limit > kRestShareMost ? kRestShareMost : limit);
             const bool rest = gap >= x.set.restmin && gap >= k32nd * x.mpt &&
-                              (gap >= kRestBeat * beatms || share > limit);
+                              ((gap >= kRestBeat * beatms && share > kRestBeatShare) || share > limit);
             if (!rest)
                 x.artic += kArticGain * ((share > 0 ? share : 0) - x.artic);
             if (rest) {
                 const double r = tick_of(p.trel);
-                end = choose_end(p.pos, r, r - static_cast<double>(p.pos), next, kEndReach);
+                end = choose_end(p.pos, r, r - static_cast<double>(p.pos), next, kEndReach, kEndPull);
             }
         }
         const long long cap = p.pos + kMaxBars * static_cast<long long>(beat(beat_index(p.pos)).barlen);
@@ -1180,59 +1232,57 @@ private:
             push_span(end, next, true, nullptr);
     }
 
-    // Where a note that sounded to tick r ends: the coarsest grid point
-    // from about the release to half its sounded length later, before
-    // `limit`; the nearest to the release among equals.
-    long long choose_end(long long s, double r, double held, long long limit, double reach) {
+    // Where a note that sounded to tick r ends. Keys are held from half to
+    // all of the value: the end lies from the release to the sounded length
+    // again after it (`reach` of it). Among the grid points there the
+    // strongest wins (bar line, half bar, beat, half beat, sixteenth, 32nd;
+    // a value no single head writes counts as weaker), less so the further
+    // it lies from the release (`pull`: what the whole reach costs).
+    long long choose_end(long long s, double r, double held, long long limit, double reach, double pull) {
         if (held < 0)
             held = 0;
-        const double lo = r - (held * 0.1 < k32nd ? held * 0.1 : k32nd);
+        // a key held a little past the end (seldom, but a last note may be)
+        // is brought back: by a 32nd, a last note by a tenth of its length
+        const double back = reach == kLastReach ? held * 0.1 : (held * 0.1 < k32nd ? held * 0.1 : k32nd);
+        const double lo = r - back;
         double far = held * reach > k32nd ? held * reach : k32nd;
         if (reach == kLastReach && far < kLastReachBeat * kQuarter)
             far = kLastReachBeat * kQuarter;
         const double hi = r + far;
+        const double span = held > k32nd ? held : k32nd;
         long long best = -1;
-        int bestlev = 99;
-        double bestd = 1e300;
+        double bestcost = 1e300;
         long long k = beat_index(s);
         for (int guard = 0; guard < kRing && k <= x.last; ++guard, ++k) {
             const Beat &b = beat(k);
             if (static_cast<double>(b.start) > hi)
                 break;
             const int unit = unit_of(b);
-            for (long long p = b.start; p < b.start + b.len; p += unit) {
+            for (long long p = b.start; p <= b.start + b.len; p += unit) {
                 if (p <= s || p >= limit)
                     continue;
                 const double pd = static_cast<double>(p);
-                const bool inrange = pd >= lo && pd <= hi;
-                if (!inrange)
+                if (pd < lo || pd > hi)
                     continue;
-                const int lev = level_of(b, p) + (writable(p - s) ? 0 : 2);
-                const double d = std::fabs(pd - r);
-                if (lev < bestlev || (lev == bestlev && d < bestd)) {
+                const bool barline = p == b.start + b.len;
+                if (barline && b.index != b.nbeats - 1)
+                    continue;               // the next beat's own start
+                const double lev = barline ? 0 : kEndLevel[level_of(b, p)];
+                const double d = pd >= r ? (pd - r) / span : 3 * (r - pd) / span;
+                const double cost = lev + (writable(p - s) ? 0 : kEndOdd) + pull * d + 1e-6 * std::fabs(pd - r);
+                if (cost < bestcost) {
                     best = p;
-                    bestlev = lev;
-                    bestd = d;
-                }
-            }
-            // the bar line after the last beat of a bar
-            const long long be = b.start + b.len;
-            if (b.index == b.nbeats - 1 && be > s && be < limit && static_cast<double>(be) >= lo &&
-                static_cast<double>(be) <= hi) {
-                const int lev = writable(be - s) ? 0 : 2;
-                if (lev < bestlev || (lev == bestlev && std::fabs(static_cast<double>(be) - r) < bestd)) {
-                    best = be;
-                    bestlev = lev;
-                    bestd = std::fabs(static_cast<double>(be) - r);
+                    bestcost = cost;
                 }
             }
         }
         if (best < 0) {
             // nothing in reach: the grid point nearest the release
-            long long kk = beat_index(clampll(r, static_cast<double>(s), static_cast<double>(limit)));
+            const long long rc = clampll(r, static_cast<double>(s), static_cast<double>(limit));
+            long long kk = beat_index(rc);
             const Beat &b = beat(kk);
             const int unit = unit_of(b);
-            best = b.start + static_cast<long long>(floor_of((r - static_cast<double>(b.start)) / unit + 0.5)) * unit;
+            best = b.start + floordiv(rc - b.start + unit / 2, unit) * unit;
             if (best <= s)
                 best = s + unit_of(beat(beat_index(s)));
             if (best > limit)
@@ -1276,14 +1326,16 @@ private:
         if (x.hasprev) {
             Onset &p = x.prev;
             const double r =
-                p.held > 0 || p.rel < 0 ? tick_of(p.tt + ((now > p.t ? now : p.t) - p.t)) : tick_of(p.trel);
+                p.held > 0 || p.rel < 0 ? tick_of(p.tt + (heard_now(now) - p.t)) : tick_of(p.trel);
             const double held = r - static_cast<double>(p.pos);
             // the beats the last note may reach are made
             const double reach = r + held * kLastReach + kQuarter;
             for (int guard = 0; guard < kRing / 2 && static_cast<double>(beat(x.last).start) < reach; ++guard)
                 make_beat();
             const long long cap = p.pos + kMaxBars * static_cast<long long>(beat(beat_index(p.pos)).barlen);
-            long long end = choose_end(p.pos, r, held, cap + 1, kLastReach);
+            long long end = choose_end(p.pos, r, held, cap + 1, kLastReach, 0);
+            if (end > cap)
+                end = cap;
             push_span(p.pos, end, false, &p);
             x.hasprev = 0;
             x.restfrom = end;
@@ -1346,12 +1398,12 @@ private:
         sp.end = e;
         sp.rest = rest ? 1 : 0;
         sp.npitch = 0;
-        sp.vel = 0;
         if (o) {
             sp.npitch = o->npitch;
-            for (int k = 0; k < o->npitch; ++k)
+            for (int k = 0; k < o->npitch; ++k) {
                 sp.pitch[k] = o->pitch[k];
-            sp.vel = o->vel;
+                sp.vel[k] = o->vel[k];
+            }
         }
     }
 
@@ -1434,7 +1486,7 @@ private:
         w.valuenum = v / g;
         w.valueden = kWhole / g;
         w.pitch = j >= 0 ? sp.pitch[j] : -1;
-        w.velocity = j >= 0 ? sp.vel : 0;
+        w.velocity = j >= 0 ? sp.vel[j] : 0;
         x.sink.written(x.sink.ctx, w);
     }
 
@@ -1541,6 +1593,23 @@ private:
                 return c;
             }
         }
+        // a note on the half beat may run over the next beat as one head
+        // of a quarter or a dotted quarter (eighth, quarter, eighth), but
+        // not over the middle of a bar of four
+        if (!rest && !compound && plain(b.len) && (s - b.start) * 2 == b.len && lim > bend && b.div != 12 &&
+            b.div != 24 && b.div != 6) {
+            const bool quad = b.nbeats >= 4 && b.nbeats % 2 == 0;
+            const long long half = b.barstart + b.barlen / 2;
+            const long long tries[3] = {lim - s, b.len + b.len / 2, b.len};
+            for (long long v : tries) {
+                const long long c = s + v;
+                if (v > b.len + b.len / 2 || c > lim || !writable(v) || !on_grid(c))
+                    continue;
+                if (quad && s < half && c > half)
+                    continue;
+                return c;
+            }
+        }
         // inside the beat
         const long long c0 = lim < bend ? lim : bend;
         const long long len = c0 - s;
@@ -1559,6 +1628,15 @@ private:
             }
         }
         return c0;
+    }
+
+    // whether tick c lies on the grid of the beat that holds it
+    bool on_grid(long long c) {
+        const long long k = beat_index(c);
+        const Beat &b = beat(k);
+        if (c < b.start || c > b.start + b.len)
+            return false;
+        return (c - b.start) % unit_of(b) == 0;
     }
 
     bool on_beat_line(long long k, long long c) {
