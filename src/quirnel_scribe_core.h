@@ -90,7 +90,7 @@ constexpr double kLastReachBeat = 0.22;     // ... and at least this share of a 
 // as a sixteenth, and choosing a triplet beat at all costs a little more.
 constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 2.5;
 constexpr double kCostTriplet = 0.8, kCostTriplet16 = 1.8;
-constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 1.5;
+constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 2.5;
 // A value that no single note head writes (five sixteenths, 31 32nds) is
 // seldom what was meant: it costs as much as a sixteenth's place.
 constexpr double kCostValue = 1.0;

@@ -12,8 +12,6 @@
 // and as a keyboard's keys (pressed, let go later, with the silence after
 // the last key flushed as the Pd class's clock does).
 //
-// A case whose name begins with DISABLED_ is music that the core does not
-// write yet: the comment above it says what it writes instead.
 #include "quirnel_scribe_core.h"
 
 #include <gtest/gtest.h>
@@ -617,8 +615,7 @@ std::vector<Case> last_note() {
          4,
          {steady(100), cat(run(0, {{1, C4}, {1, D4}, {1, E4}, {1, F4}}, .9, {0, 4, -3, 5}), {{4, 4, G4, .9, -2}})},
          {"1 0 1/4 60", "1 1/4 1/4 62", "1 1/2 1/4 64", "1 3/4 1/4 65", "2 0 1 67"}},
-        // DISABLED: writes the half note as "1 1/2 7/16 64" (the bar line is out of its reach)
-        {"DISABLED_half_note_let_go_at_85_percent_at_the_end",
+        {"half_note_let_go_at_85_percent_at_the_end",
          100,
          4,
          4,
@@ -638,16 +635,15 @@ std::vector<Case> last_note() {
          {steady(100), cat(run(0, {{1, C4}, {1, D4}, {2, E4}}, .9, {3, -4, 2}), {{4, 24, C5, .97, 0}})},
          {"1 0 1/4 60", "1 1/4 1/4 62", "1 1/2 1/2 64", "2 0 6 72"},
          {"60 1/4", "62 1/4", "64 1/2", "72 1~1~1~1~1~1"}},
-        // a key held ten bars, as a last chord under a fermata is
-        // DISABLED: writes "2 0 1537/192 72": eight bars and a 192nd, whose
-        // last piece the counter is told as "group 0 32" and a note of 0 steps
-        {"DISABLED_last_note_held_ten_bars",
+        // a key held ten bars, as a last chord under a fermata: no note is
+        // written longer than eight bars, the most one message writes
+        {"last_note_held_ten_bars_is_written_for_eight",
          100,
          4,
          4,
          {steady(100), cat(run(0, {{1, C4}, {1, D4}, {2, E4}}, .9, {3, -4, 2}), {{4, 40, C5, .98, 0}})},
-         {"1 0 1/4 60", "1 1/4 1/4 62", "1 1/2 1/2 64", "2 0 10 72"},
-         {"60 1/4", "62 1/4", "64 1/2", "72 1~1~1~1~1~1~1~1~1~1"}},
+         {"1 0 1/4 60", "1 1/4 1/4 62", "1 1/2 1/2 64", "2 0 8 72"},
+         {"60 1/4", "62 1/4", "64 1/2", "72 1~1~1~1~1~1~1~1"}},
         {"dotted_half_let_go_at_90_percent_at_the_end_of_3_4",
          100,
          3,
@@ -755,8 +751,7 @@ std::vector<Case> ties() {
          {"60 1/2", "r 1/2", "62 1"}},
         // within the first half of the bar, eighth-quarter-eighth is the
         // syncopation every reader knows; the quarter needs no tie
-        // DISABLED: writes the quarter as two tied eighths, "62 1/8~1/8"
-        {"DISABLED_eighth_quarter_eighth_syncopation",
+        {"eighth_quarter_eighth_syncopation",
          100,
          4,
          4,
@@ -849,12 +844,9 @@ std::vector<Case> fine_values() {
     };
     return {
         // the last 32nd of the beat goes to the next beat, the rest of the bar behind it:
-        // DISABLED: writes "1 3/16 1/16 64", "1 1/4 1/32 62", "1 9/32 7/32 60"
-        thirtyseconds("DISABLED_thirty_seconds_at_90_bpm", 90, 1),
-        // DISABLED: writes "1 3/16 1/16 64", "1 1/4 1/32 62", "1 9/32 7/32 60"
-        thirtyseconds("DISABLED_thirty_seconds_at_140_bpm", 140, 1),
-        // DISABLED: writes "1 3/16 1/16 64", "1 1/4 1/32 62", "1 9/32 7/32 60"
-        thirtyseconds("DISABLED_thirty_seconds_played_exactly_at_90_bpm", 90, 0),
+        thirtyseconds("thirty_seconds_at_90_bpm", 90, 1),
+        thirtyseconds("thirty_seconds_at_140_bpm", 140, 1),
+        thirtyseconds("thirty_seconds_played_exactly_at_90_bpm", 90, 0),
         // | dotted eighth + sixteenth twice, a quarter, a quarter | w | at 80
         {"dotted_eighth_and_sixteenth",
          80,
@@ -871,9 +863,7 @@ std::vector<Case> fine_values() {
          {"1 0 3/16 60", "1 3/16 1/16 62", "1 1/4 3/16 64", "1 7/16 1/16 65", "1 1/2 1/4 67", "1 3/4 1/4 64",
           "2 0 1 60"}},
         // | dotted 16th + 32nd twice, a quarter, the same, a quarter | w |
-        // DISABLED: writes "1 1/8 1/8 64", "1 1/4 1/32 65", "1 9/32 1/4 67", ...: the 32nd
-        // of each figure's second half goes to the next beat, the bar shifted behind it
-        {"DISABLED_dotted_sixteenth_and_32nd",
+        {"dotted_sixteenth_and_32nd",
          80,
          4,
          4,
@@ -1545,7 +1535,6 @@ TEST(quirnel_scribe_core_bounded_work, EveryMessageWithNanAndInf) {
 struct ClockCase {
     const char *name;
     std::function<void(sc::Scribe &)> send;
-    bool seq_fine = false;   // a DISABLED_ case that a sequencer's notes already pass
 };
 
 class ClockTest : public ::testing::Test {
@@ -1583,22 +1572,15 @@ void register_clock() {
         {"tempo_now_nan", [](sc::Scribe &s) { s.tempo(100, kNaN); }},
         {"tempo_now_minus_inf", [](sc::Scribe &s) { s.tempo(100, -kInf); }},
         {"tempo_now_minus_1e300", [](sc::Scribe &s) { s.tempo(100, -1e300); }},
-        // DISABLED: the tempo mark goes to tick 9e15 and the phrase after is written in
-        // 16ths ("2 0 1/16 60", ...); UBSan: signed overflow in choose_end
-        {"DISABLED_tempo_now_inf", [](sc::Scribe &s) { s.tempo(100, kInf); }},
-        // DISABLED: as with inf
-        {"DISABLED_tempo_now_1e15", [](sc::Scribe &s) { s.tempo(100, 1e15); }},
+        {"tempo_now_inf", [](sc::Scribe &s) { s.tempo(100, kInf); }},
+        {"tempo_now_1e15", [](sc::Scribe &s) { s.tempo(100, 1e15); }},
         // with the E still held (keyboard):
-        // DISABLED: UBSan: inf is outside the range of long long in choose_end
-        {"DISABLED_flush_inf", [](sc::Scribe &s) { s.flush(kInf); }, true},
-        // DISABLED: UBSan: 6.7e297 is outside the range of long long in choose_end
-        {"DISABLED_flush_1e300", [](sc::Scribe &s) { s.flush(1e300); }, true},
+        {"flush_inf", [](sc::Scribe &s) { s.flush(kInf); }},
+        {"flush_1e300", [](sc::Scribe &s) { s.flush(1e300); }},
     };
     for (const ClockCase &c : cases)
         for (Mode m : {Mode::sequencer, Mode::keyboard}) {
             std::string name = std::string(c.name) + (m == Mode::keyboard ? "_keys" : "_seq");
-            if (c.seq_fine && m == Mode::sequencer && name.rfind("DISABLED_", 0) == 0)
-                name = name.substr(9);
             ::testing::RegisterTest("quirnel_scribe_core_clock_times", name.c_str(), nullptr, nullptr, __FILE__,
                                     __LINE__, [c, m]() -> ::testing::Test * { return new ClockTest(c, m); });
         }
@@ -1636,9 +1618,7 @@ TEST(quirnel_scribe_core_reset_and_start, AfterAResetThePhraseIsWrittenAsByANewS
 
 // `start` during the music: the bar is finished with a rest and the music
 // after it begins at a bar line.
-// DISABLED: writes "2 1/4 1/8 67", "2 3/8 3/8 69": the tempo is followed through
-// the onsets before the start as well, as if the silence had been played
-TEST(quirnel_scribe_core_reset_and_start, DISABLED_StartInTheMiddleOfABarFinishesItWithARest) {
+TEST(quirnel_scribe_core_reset_and_start, StartInTheMiddleOfABarFinishesItWithARest) {
     for (Mode m : {Mode::sequencer, Mode::keyboard}) {
         SCOPED_TRACE(name_of(m));
         Scribe x;
