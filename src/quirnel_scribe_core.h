@@ -58,11 +58,12 @@ constexpr int kHistoryBeats = 8;         // ... from so many quarter notes back
 constexpr double kHistoryWeight = 0.75;  // each older one weighs this much less
 constexpr double kTempoPrior = 4;        // the tempo so far weighs as this many beats' spread
 
-// The silence after a key is let go is a rest when it lasts a beat or more
-// (0.9 of one, for noise), or when it is more than half of the onset-to-
-// onset interval: a player holds keys from half to all of the interval,
-// legato to staccato, and that is articulation.
-constexpr double kRestBeat = 1.0, kRestBeatShare = 0;
+// The silence after a key is let go is a rest when it is more than half of
+// the onset-to-onset interval: a player holds keys from half to all of the
+// interval, legato to staccato, and that is articulation. A silence of a
+// beat or more that is more than half the interval is a rest even from a
+// player whose touch is staccato (below).
+constexpr double kRestBeat = 1.0, kRestBeatShare = 0.5;
 constexpr double kRestShare = 0.5;
 // A player who plays staccato leaves more than that silent: the share is
 // raised to stand this far above the player's own articulation (followed
