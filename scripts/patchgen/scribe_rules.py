@@ -135,22 +135,26 @@ WRITING = dict(
     rules=[
         ("RESTS AND ARTICULATION",
          "A note's value runs from its onset to the next onset. The silence after a key is let go is a rest "
-         "only when it lasts a beat or more, or when it is more than half of the interval. For a player who "
-         "plays staccato the share is raised to stand above the player's own touch, followed from note to "
-         "note, up to about two thirds. 'restmin' "
+         "only when it is more than half of the interval. For a player who plays staccato the share is raised "
+         "to stand above the player's own touch, followed from note to note, up to about two thirds; but a "
+         "silence of a beat or more that is more than half the interval is always a rest. 'restmin' "
          "(ms, 0: none) is the shortest silence written as a rest. A rest begins at the strongest place (bar "
-         "line, half bar, beat, half beat...) from the release to half the sounded length later.",
+         "line, half bar, beat, half beat...) between the release and as long again as the note sounded, "
+         "the nearer the release the better.",
          "a player holds keys from half to all of the interval, legato to staccato: that is articulation, not "
          "rests. Keys are let go early, seldom late, and a reader looks for a rest on the beat."),
         ("THE LAST NOTE",
          "The last note has no next onset: at 'flush', or when playing live two quarter notes after the last "
-         "key is let go, it ends at the bar line or beat that it nearly reaches.",
+         "key is let go, it ends at the bar line or beat that it nearly reaches (a fifth of its sounded length "
+         "on), never more than eight bars long.",
          "the last key is lifted before its time: a whole note let go a little early is still a whole note."),
         ("VALUES AS AN ENGRAVER WRITES THEM",
          "No value runs over a bar line: it is tied there. From a beat, a note is one value when one note head "
          "writes it and it ends on a beat: a half note on beat 1 or 3 of 4/4, a whole bar's note a whole note, "
-         "a dotted quarter on a beat a dotted quarter. In 6/8 a note longer than a beat is tied at the beat (a "
-         "dotted quarter tied to an eighth). A rest longer than a beat stands only at the bar's start or its "
+         "a dotted quarter on a beat a dotted quarter. On the half beat a quarter or a dotted quarter is one "
+         "head (eighth, quarter, eighth) unless it crosses the middle of a bar of four. In 6/8 a note longer "
+         "than a beat is tied at the beat (a dotted quarter tied to an eighth). A rest longer than a beat "
+         "stands only at the bar's start or its "
          "middle: a silence over beats 2 and 3 of 4/4 is two quarter rests. Inside a beat a value is one note "
          "when one head writes it, else the largest that fits, tied on. Eighths and shorter are beamed by the "
          "beat, and a tied chord keeps all its notes.",
