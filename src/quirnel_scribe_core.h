@@ -31,6 +31,7 @@ static_assert(kWhole % 32 == 0 && kWhole % 12 == 0 && kWhole % 24 == 0, "32nds a
 constexpr int kMaxPitches = 16;        // keys of one chord
 constexpr int kMaxPending = 48;        // onsets heard and not yet placed
 constexpr int kMaxBeatOnsets = 24;     // onsets one beat can place
+constexpr int kGridPlaces = 18;        // places on one beat's grid, the next beat's start among them
 constexpr int kRing = 1024;            // beats kept between the pen and the ear
 constexpr int kMaxSpans = 128;         // notes and rests decided, not yet written
 constexpr int kMaxMarks = 8;           // tempo marks waiting for their place
@@ -61,9 +62,9 @@ constexpr double kTempoPrior = 4;        // the tempo so far weighs as this many
 // The silence after a key is let go is a rest when it is more than half of
 // the onset-to-onset interval: a player holds keys from half to all of the
 // interval, legato to staccato, and that is articulation. A silence of a
-// beat or more that is more than half the interval is a rest even from a
-// player whose touch is staccato (below).
-constexpr double kRestBeat = 1.0, kRestBeatShare = 0.5;
+// beat or more that is half the interval or more (a hair less, for noise)
+// is a rest even from a player whose touch is staccato (below).
+constexpr double kRestBeat = 1.0, kRestBeatShare = 0.48;
 constexpr double kRestShare = 0.5;
 // A player who plays staccato leaves more than that silent: the share is
 // raised to stand this far above the player's own articulation (followed
@@ -933,58 +934,56 @@ private:
 
     struct Grid {
         int npos;
-        double pos[14];     // in beats, the last is 1: the next beat's start
-        double cost[14];
+        double pos[kGridPlaces];     // in beats, the last is 1: the next beat's start
+        double cost[kGridPlaces];
         double beatcost;
         int div;
     };
 
-    int grids(const Beat &b, Grid *g) {
-        const int fin = finest();
-        int ng = 0;
-        // straight: every multiple of the finest value within the beat
-        {
-            Grid &s = g[ng++];
-            s.npos = 0;
-            s.beatcost = 0;
-            s.div = 16;
-            for (int o = 0; o < b.len && s.npos < 13; o += fin) {
-                s.pos[s.npos] = static_cast<double>(o) / b.len;
-                s.cost[s.npos] = level_cost(o);
-                s.npos++;
-            }
-            s.pos[s.npos] = 1;
-            s.cost[s.npos] = 0;
-            s.npos++;
+    // One grid: its places in the beat (in beats, 1 being the next
+    // beat's start, which every grid has) and what each costs.
+    static void make_grid(Grid &g, int div, double beatcost, int n, const double *pos, const double *cost) {
+        g.div = div;
+        g.beatcost = beatcost;
+        g.npos = 0;
+        for (int k = 0; k < n && g.npos < kGridPlaces - 1; ++k) {
+            g.pos[g.npos] = pos[k];
+            g.cost[g.npos] = cost[k];
+            g.npos++;
         }
+        g.pos[g.npos] = 1;
+        g.cost[g.npos] = 0;
+        g.npos++;
+    }
+
+    int grids(const Beat &b, Grid *g) {
+        double pos[kGridPlaces], cost[kGridPlaces];
+        // straight: every multiple of the finest value within the beat (a
+        // long beat, of a half or a whole, in coarser values)
+        int fin = finest();
+        while (b.len / fin > kGridPlaces - 2 || b.len % fin != 0)
+            fin *= 2;
+        int n = 0;
+        for (int o = 0; o < b.len && n < kGridPlaces - 1; o += fin, ++n) {
+            pos[n] = static_cast<double>(o) / b.len;
+            cost[n] = level_cost(o);
+        }
+        make_grid(g[0], 16, 0, n, pos, cost);
+        int ng = 1;
         // triplets: only on beats of a plain value (a quarter, a half)
         const bool simple = plain(b.len) && b.len >= kQuarter && b.len <= kWhole / 2;
         if (x.set.plimit >= 2 && simple && x.set.dlimit >= 3) {
-            Grid &t = g[ng++];
-            t.npos = 0;
-            t.beatcost = kCostTripletBeat;
-            t.div = b.len == kQuarter ? 12 : 6;
             for (int k = 0; k < 3; ++k) {
-                t.pos[t.npos] = k / 3.0;
-                t.cost[t.npos] = k == 0 ? 0 : kCostTriplet;
-                t.npos++;
+                pos[k] = k / 3.0;
+                cost[k] = k == 0 ? 0 : kCostTriplet;
             }
-            t.pos[t.npos] = 1;
-            t.cost[t.npos] = 0;
-            t.npos++;
+            make_grid(g[ng++], 3 * kWhole / b.len, kCostTripletBeat, 3, pos, cost);
             if (x.set.dlimit >= 4) {
-                Grid &u = g[ng++];
-                u.npos = 0;
-                u.beatcost = kCostTriplet16Beat;
-                u.div = b.len == kQuarter ? 24 : 12;
                 for (int k = 0; k < 6; ++k) {
-                    u.pos[u.npos] = k / 6.0;
-                    u.cost[u.npos] = k == 0 ? 0 : k == 3 ? kCostEighth : k % 2 == 0 ? kCostTriplet : kCostTriplet16;
-                    u.npos++;
+                    pos[k] = k / 6.0;
+                    cost[k] = k == 0 ? 0 : k == 3 ? kCostEighth : k % 2 == 0 ? kCostTriplet : kCostTriplet16;
                 }
-                u.pos[u.npos] = 1;
-                u.cost[u.npos] = 0;
-                u.npos++;
+                make_grid(g[ng++], 6 * kWhole / b.len, kCostTriplet16Beat, 6, pos, cost);
             }
         }
         return ng;
@@ -1027,15 +1026,15 @@ private:
         int best = -1;
         double bestcost = 1e300;
         int bestpick[kMaxBeatOnsets];
-        static_assert(kMaxBeatOnsets * 14 * 14 <= 8192, "the placing table stays small");
+        static_assert(kMaxBeatOnsets * kGridPlaces * kGridPlaces <= 8192, "the placing table stays small");
         for (int gi = 0; gi < ng; ++gi) {
             const Grid &G = g[gi];
             const int m = G.npos;
-            long long pj[14];
+            long long pj[kGridPlaces];
             for (int j = 0; j < m; ++j)
                 pj[j] = b.start + static_cast<long long>(floor_of(G.pos[j] * b.len + 0.5));
-            double cost[kMaxBeatOnsets][14][14];
-            signed char from[kMaxBeatOnsets][14][14];
+            double cost[kMaxBeatOnsets][kGridPlaces][kGridPlaces];
+            signed char from[kMaxBeatOnsets][kGridPlaces][kGridPlaces];
             for (int i = 0; i < n; ++i)
                 for (int j = 0; j < m; ++j)
                     for (int j0 = 0; j0 < m; ++j0) {
@@ -1292,15 +1291,11 @@ private:
         return best;
     }
 
-    static int unit_of(const Beat &b) {
-        switch (b.div) {
-        case 32: return k32nd;
-        case 12: return b.len / 3;
-        case 24: return b.len / 6;
-        case 6: return b.len / 3;
-        default: return 2 * k32nd;
-        }
-    }
+    // whether a beat was placed on a triplet grid (its division a multiple of 3)
+    static bool triplet_beat(const Beat &b) { return b.div % 3 == 0; }
+
+    // the value a beat's grid writes in: a 16th, a 32nd or a triplet note
+    static int unit_of(const Beat &b) { return b.div > 0 ? kWhole / b.div : 2 * k32nd; }
 
     // how strong a place is: bar line, half bar, beat, half beat, finer
     static int level_of(const Beat &b, long long p) {
@@ -1546,7 +1541,7 @@ private:
         const long long lim = e < barend ? e : barend;
         const long long bend = b.start + b.len;
         const bool compound = b.len % 3 == 0 && b.len >= 3 * (kWhole / 16) && !plain(b.len);
-        if (s == b.start && lim >= bend && b.div != 12 && b.div != 24 && b.div != 6) {
+        if (s == b.start && lim >= bend && !triplet_beat(b)) {
             const bool quad = b.nbeats >= 4 && b.nbeats % 2 == 0;
             const long long half = b.barstart + b.barlen / 2;
             // try the end of the note, then each beat line back to this beat's end
@@ -1597,8 +1592,7 @@ private:
         // a note on the half beat may run over the next beat as one head
         // of a quarter or a dotted quarter (eighth, quarter, eighth), but
         // not over the middle of a bar of four
-        if (!rest && !compound && plain(b.len) && (s - b.start) * 2 == b.len && lim > bend && b.div != 12 &&
-            b.div != 24 && b.div != 6) {
+        if (!rest && !compound && plain(b.len) && (s - b.start) * 2 == b.len && lim > bend && !triplet_beat(b)) {
             const bool quad = b.nbeats >= 4 && b.nbeats % 2 == 0;
             const long long half = b.barstart + b.barlen / 2;
             const long long tries[3] = {lim - s, b.len + b.len / 2, b.len};
@@ -1614,7 +1608,7 @@ private:
         // inside the beat
         const long long c0 = lim < bend ? lim : bend;
         const long long len = c0 - s;
-        if (b.div == 12 || b.div == 24 || b.div == 6)
+        if (triplet_beat(b))
             return c0;
         const long long off = s - b.start;
         if (!rest && writable(len))
@@ -1667,7 +1661,7 @@ private:
         if (div == 0 || !(steps == 1 || steps == 2 || steps == 3 || steps == 4 || steps == 6 || steps == 8)) {
             div = 0;
             if (e <= bend) {
-                const int bd = b.div == 6 ? 6 : b.div;
+                const int bd = b.div;
                 const int unit = kWhole / bd;
                 if (len % unit == 0 && (bend - s) % unit == 0) {
                     const int n = static_cast<int>((bend - s) / unit);
