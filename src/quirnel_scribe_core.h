@@ -93,6 +93,9 @@ constexpr double kLastReachBeat = 0.22;     // ... and at least this share of a 
 constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 2.5;
 constexpr double kCostTriplet = 0.8, kCostTriplet16 = 1.8;
 constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 2.5;
+// An onset just before a beat may be the beat played early: placing it
+// there costs a little, so that a 32nd played in time stays a 32nd.
+constexpr double kCostCarry = 0.3;
 // A value that no single note head writes (five sixteenths, 31 32nds) is
 // seldom what was meant: it costs as much as a sixteenth's place.
 constexpr double kCostValue = 1.0;
@@ -952,7 +955,7 @@ private:
             g.npos++;
         }
         g.pos[g.npos] = 1;
-        g.cost[g.npos] = 0;
+        g.cost[g.npos] = kCostCarry;
         g.npos++;
     }
 
@@ -1199,7 +1202,11 @@ private:
         double e = t - pred;
         const double lim = kQuarter * x.mpt / 4;
         e = e > lim ? lim : (e < -lim ? -lim : e);
-        x.reftime = pred + kPhaseGain * e;
+        // an onset far off its place was more likely placed wrong than
+        // played so: it pulls the beat the less, the further off it is
+        const double tol = kTolMs + kTolBeat * kQuarter * x.mpt;
+        const double gain = std::fabs(e) > tol ? kPhaseGain * (tol / e) * (tol / e) : kPhaseGain;
+        x.reftime = pred + gain * e;
         x.reftick = q;
     }
 
