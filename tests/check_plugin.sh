@@ -1,6 +1,7 @@
 #!/bin/sh
-# A plug-in needs nothing but the C runtime and the calls that the host
-# provides, and shows the host nothing but its setup entry.
+# A plug-in needs nothing but the C runtime (libc, and libm for the maths
+# that the compiler does not inline; Pd itself links both) and the calls
+# that the host provides, and shows the host nothing but its setup entry.
 set -eu
 plugin=$1
 entry=$2
@@ -9,7 +10,7 @@ fail=0
 needed=$(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for lib in $needed; do
   case $lib in
-    libc.so.*) ;;
+    libc.so.* | libm.so.*) ;;
     *) echo "$plugin needs $lib"; fail=1 ;;
   esac
 done
@@ -21,9 +22,10 @@ fi
 
 # Undefined symbols: versioned ones come from the C runtime, the rest must
 # be host calls.
-host="class_new class_addbang class_doaddfloat class_addmethod gensym pd_new
-outlet_new outlet_float outlet_bang outlet_list atom_getfloat atom_getfloatarg
-post pd_error"
+host="class_new class_addbang class_doaddfloat class_addlist class_addmethod gensym pd_new
+outlet_new outlet_float outlet_bang outlet_list outlet_anything atom_getfloat atom_getfloatarg
+post pd_error clock_new clock_free clock_delay clock_unset clock_getlogicaltime
+clock_gettimesince"
 for sym in $(nm -D --undefined-only "$plugin" | awk '$1 != "w" {print $2}'); do
   case $sym in
     *@GLIBC_*) continue ;;
