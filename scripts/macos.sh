@@ -36,15 +36,10 @@ flags="-std=c++17 -O2 -ffp-contract=off -fvisibility=hidden -fvisibility-inlines
 for cls in $classes; do
   [ -f src/$cls.cpp ] || continue
   for arch in arm64 x86_64; do
-    # Intel Macs: Penryn and later, as Apple's own compiler builds for any
-    # macOS since 10.12 (every Mac that runs macOS 11 is far newer); its
-    # SSE4.1 rounds (floor) in one instruction where the baseline calls a
-    # function that the Zig linker answers from its own runtime library,
-    # whose symbols it then exports.
-    case $arch in arm64) target=aarch64 cpu="" ;; *) target=x86_64 cpu=-march=penryn ;; esac
+    case $arch in arm64) target=aarch64 ;; *) target=x86_64 ;; esac
     # The host's calls stay unresolved and are looked up in Pd at load
     # time. Zig's linker signs the Apple Silicon slice ad hoc by itself.
-    "$zig" c++ -target $target-macos.$minos $cpu $flags -shared -undefined dynamic_lookup -s \
+    "$zig" c++ -target $target-macos.$minos $flags -shared -undefined dynamic_lookup -s \
       -Wl,-install_name,$cls.d_fat -o $out/$arch/$cls.d_fat src/$cls.cpp
   done
   $lipo -create -output $out/$cls.d_fat $out/arm64/$cls.d_fat $out/x86_64/$cls.d_fat

@@ -1,7 +1,6 @@
 #!/bin/sh
-# A plug-in needs nothing but the C runtime (libc, and libm for the maths
-# that the compiler does not inline; Pd itself links both) and the calls
-# that the host provides, and shows the host nothing but its setup entry.
+# A plug-in needs nothing but the C runtime and the calls that the host
+# provides, and shows the host nothing but its setup entry.
 set -eu
 plugin=$1
 entry=$2
@@ -10,7 +9,7 @@ fail=0
 needed=$(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for lib in $needed; do
   case $lib in
-    libc.so.* | libm.so.*) ;;
+    libc.so.*) ;;
     *) echo "$plugin needs $lib"; fail=1 ;;
   esac
 done

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -190,12 +195,9 @@ TEST(quirnel_scribe_refusals, APickupOnlyBeforeTheMusic) {
     EXPECT_NE(std::string::npos, rhost::lines()[0].find("only before the music begins"));
 }
 
-// A sequencer's note with a length below 0 is refused wherever it stands.
-// KNOWN FAULT (reported, not fixed here): an onset earlier than the
-// length's size (onset 0, length -5) gives an end below 0, which the core
-// takes for a keyboard's key: no line, and a key held that no sequencer
-// will let go.
-TEST(quirnel_scribe_refusals, DISABLED_ANegativeLengthNearTheStartIsRefusedToo) {
+// A sequencer's note with a length below 0 is refused wherever it stands,
+// also where onset plus length is below 0 (it is no keyboard's key held).
+TEST(quirnel_scribe_refusals, ANegativeLengthNearTheStartIsRefusedToo) {
     for (const char *m : {"60 100 0 -5", "60 100 3 -5", "60 100 0 -1e+30"}) {
         Sc *x = make();
         rhost::clear();
@@ -371,6 +373,32 @@ TEST(quirnel_scribe_playing, NothingIsAllocatedWhilePlaying) {
     send(x, "60 0");
     rhost::advance(5000);
     EXPECT_EQ(before, rhost::plugin_allocations());
+}
+
+// ---------------------------------------------------------------- the runner
+
+// "wait MS" in a case: the time before the next message (or after the
+// last), added up; anything but a time of 0 to 1e7 ms is refused.
+TEST(quirnel_scribe_scenarios, WaitsAreReadInTheirPlace) {
+    char dir[] = "/tmp/quirnel-scn-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string path = std::string(dir) + "/quirnel_scribe.scn";
+    auto parse = [&](const std::string &text) {
+        std::ofstream(path) << "class quirnel_scribe\noutlets score\ncase c\n" << text << "end\n";
+        return scenario::parse(path);
+    };
+    scenario::File f = parse("wait 100\n> reset\nwait 250\nwait 0.5\n> flush\nwait 1000\n");
+    ASSERT_EQ("", f.error);
+    ASSERT_EQ(1u, f.cases.size());
+    EXPECT_EQ(std::vector<std::string>({"reset", "flush"}), f.cases[0].messages);
+    EXPECT_EQ(std::vector<double>({100, 250.5, 1000}), f.cases[0].waits);
+    EXPECT_EQ(std::vector<double>({0, 0}), parse("> reset\n").cases.at(0).waits);
+    for (const char *w : {"wait", "wait x", "wait -1", "wait 2e7", "wait nan", "wait 5 ms"}) {
+        f = parse(std::string(w) + "\n");
+        EXPECT_NE(std::string::npos, f.error.find("quirnel_scribe.scn:4: 'wait' takes")) << w << ": " << f.error;
+    }
+    std::remove(path.c_str());
+    rmdir(dir);
 }
 
 }  // namespace
