@@ -10,7 +10,7 @@
 set -eu
 secs=${1:-60}
 [ $# -gt 0 ] && shift
-classes=${*:-metrafit quirnel_barclock quirnel_counter}
+classes=${*:-metrafit quirnel_barclock quirnel_counter quirnel_scribe}
 cd "$(dirname "$0")/.."
 ./scripts/build.sh >/dev/null
 out=build/fuzz

@@ -21,9 +21,10 @@ fi
 
 # Undefined symbols: versioned ones come from the C runtime, the rest must
 # be host calls.
-host="class_new class_addbang class_doaddfloat class_addmethod gensym pd_new
-outlet_new outlet_float outlet_bang outlet_list atom_getfloat atom_getfloatarg
-post pd_error"
+host="class_new class_addbang class_doaddfloat class_addlist class_addmethod gensym pd_new
+outlet_new outlet_float outlet_bang outlet_list outlet_anything atom_getfloat atom_getfloatarg
+post pd_error clock_new clock_free clock_delay clock_unset clock_getlogicaltime
+clock_gettimesince"
 for sym in $(nm -D --undefined-only "$plugin" | awk '$1 != "w" {print $2}'); do
   case $sym in
     *@GLIBC_*) continue ;;

@@ -128,15 +128,17 @@ struct Totals {
     unsigned long long messages = 0;
     double slowest_ms = 0;
     std::string slowest;
+    size_t most_events = 0;     // values and console lines of one message
+    std::string busiest;
 };
 Totals totals;
 
 void print_totals() {
     std::fprintf(stderr,
                  "%s: %llu messages played in %llu inputs; slowest message %.3f ms (thread time, "
-                 "under the sanitizers): %s\n",
+                 "under the sanitizers): %s; most values and lines from one message: %zu (%s)\n",
                  totals.name, totals.messages, totals.inputs, totals.slowest_ms,
-                 totals.slowest.c_str());
+                 totals.slowest.c_str(), totals.most_events, totals.busiest.c_str());
 }
 
 // The time this thread has run, in ms: a message's cost without the time
@@ -225,6 +227,8 @@ int run(const Target &t, const uint8_t *data, size_t size) {
     if (rhost::plugin_allocations() != before_creation)
         broken(t, "the creation allocated", "creation", 0);
     rhost::clear();
+    if (t.created)
+        t.created(x);
 
     t_object header;
     std::memcpy(&header, x, sizeof header);
@@ -233,6 +237,9 @@ int run(const Target &t, const uint8_t *data, size_t size) {
     std::vector<t_symbol *> selectors = rhost::selectors(t.name);
     selectors.push_back(gensym("list"));
     selectors.push_back(gensym("quirnel_no_such_method"));
+    t_symbol *const wait = gensym("quirnel_wait");
+    if (t.max_wait_ms > 0)
+        selectors.push_back(wait);
 
     t_atom argv[kMaxMessageAtoms];
     for (size_t m = 0; m < kMaxMessages && !r.empty(); m++) {
@@ -243,13 +250,23 @@ int run(const Target &t, const uint8_t *data, size_t size) {
 
         const size_t allocations = rhost::plugin_allocations();
         const double began = thread_ms();
-        rhost::send(x, s, argc, argv);
+        if (s == wait) {
+            // logical time passes: the object's clocks due by then fire
+            const t_float f = argc > 0 && argv[0].a_type == A_FLOAT ? argv[0].a_w.w_float : 0;
+            rhost::advance(f > 0 ? (f < t.max_wait_ms ? f : t.max_wait_ms) : 0);
+        } else {
+            rhost::send(x, s, argc, argv);
+        }
         const double took = thread_ms() - began;
         ++totals.messages;
         if (took > totals.slowest_ms) {
             totals.slowest_ms = took;
             totals.slowest = describe(s, argc, argv);
             keep_slowest(data, size);
+        }
+        if (rhost::events().size() > totals.most_events) {
+            totals.most_events = rhost::events().size();
+            totals.busiest = describe(s, argc, argv);
         }
 
         if (std::memcmp(&header, x, sizeof header) != 0)

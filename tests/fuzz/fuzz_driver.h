@@ -6,6 +6,9 @@
 // messages, each with a selector from the class's own method table (or
 // "list", or one the class does not know) and 0 to 6 atoms drawn from a
 // table of hostile values, random bits, small numbers, times and symbols.
+// A class with clocks also gets "quirnel_wait MS": logical time moves on
+// by its first atom (0 when it is no number or below 0, at most the
+// target's longest wait), and the clocks due fire.
 // After every message:
 //   - the object's host header and outlet pointers are as the host set them;
 //   - the method allocated nothing (counted on the fuzzing thread only);
@@ -29,11 +32,17 @@ namespace fuzz {
 // limits, else a word on the limit it broke.
 using LimitCheck = const char *(*)(const t_object *x, const std::vector<rhost::Event> &sent);
 
+// Called once an object is made, before its first message (a target may
+// keep what it needs to compare the object's later states with).
+using Created = void (*)(const t_object *x);
+
 struct Target {
     const char *name;   // the class name
     rhost::Setup setup;
     size_t record_size;
     LimitCheck within_limits;
+    double max_wait_ms = 0;      // > 0: the inputs may let logical time pass
+    Created created = nullptr;
 };
 
 // Plays one input; aborts on the first broken rule. Always returns 0.
@@ -49,4 +58,12 @@ size_t count(const std::vector<rhost::Event> &sent, rhost::Kind kind, int outlet
 #define QUIRNEL_FUZZ_TARGET(cls, record, limits)                                  \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {     \
         return fuzz::run({#cls, cls##_setup, sizeof(record), limits}, data, size); \
+    }
+
+// The same for a class with clocks: the inputs may also wait, up to
+// max_wait ms at a time; `created` sees each object once it is made.
+#define QUIRNEL_FUZZ_TARGET_TIMED(cls, record, limits, max_wait, created)               \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {           \
+        return fuzz::run({#cls, cls##_setup, sizeof(record), limits, max_wait, created}, \
+                         data, size);                                                   \
     }

@@ -20,14 +20,19 @@ BITS, SMALL, TIME, SYMBOL = range(len(HOSTILE), len(HOSTILE) + 4)
 SYMBOLS = ["x", "", "note", "bar", "bang", "float", "list", "symbol", "inf", "nan", "-",
            "$1", "0", "4/4"]
 
-# Selectors in the order each class registers them, then the driver's two.
+# Selectors in the order each class registers them, then the driver's two
+# ("list" and one the class does not know), then for a class with clocks
+# the driver's "wait" (logical time passes).
 SELECTORS = {
     "quirnel_barclock": ["note", "bar", "bpm", "reset", "debug"],
     "metrafit": ["bang", "float", "bpm", "plimit", "dlimit", "mode", "win"],
     "quirnel_counter": ["bang", "float", "step", "reset", "offset", "hdsq", "chord", "rest",
                         "bar", "abruptbar", "tempo", "group", "debug", "nextbar", "dyn",
                         "articulation"],
+    "quirnel_scribe": ["float", "tempo", "meter", "plimit", "dlimit", "chordwin", "restmin",
+                       "pickup", "start", "flush", "reset", "args"],
 }
+TIMED = {"quirnel_scribe"}
 
 
 def atom(value):
@@ -48,7 +53,7 @@ def seed(cls, args, messages):
     for text in messages:
         sel, *rest = text.split()
         values = [v if v in HOSTILE else float(v) for v in rest]
-        names = SELECTORS[cls] + ["list", "unknown"]
+        names = SELECTORS[cls] + ["list", "unknown"] + (["wait"] if cls in TIMED else [])
         out += bytes([names.index(sel), len(values)]) + b"".join(atom(v) for v in values)
     return out
 
@@ -85,6 +90,44 @@ SEEDS = {
         "marks": ([4, 4], ["tempo 60 4", "dyn 3", "float 0", "dyn 1 8 5 1", "offset 10",
                            "hdsq 2", "float 3", "reset"]),
         "long-note": ([4, 4], ["bar 31 96 31 96", "step 31744", "float 31743", "bang"]),
+    },
+    "quirnel_scribe": {
+        # a sequencer's bar of quarters, eighths, sixteenths, a rest and a chord
+        "sequencer": ([120, 4, 4], ["list 60 100 0 450", "list 62 100 500 450",
+                                    "list 64 90 1000 220", "list 65 90 1250 220",
+                                    "list 67 100 1500 450", "list 69 100 2000 110",
+                                    "list 71 80 2125 110", "list 72 80 2250 110",
+                                    "list 74 80 2375 110", "list 72 100 2500 450",
+                                    "list 67 100 3500 450", "list 60 100 4000 950",
+                                    "list 64 100 4010 940", "list 67 100 4020 930",
+                                    "list 65 100 5000 950", "flush"]),
+        # a keyboard: keys down and up in logical time, the clock writes the silence
+        "keyboard": ([], ["list 60 100", "wait 400", "list 60 0", "wait 100", "list 62 100",
+                          "list 66 100", "wait 400", "list 62 0", "wait 600", "list 66 0",
+                          "list 64 100", "wait 900", "list 64 0", "wait 1000", "list 65 100",
+                          "wait 30", "flush", "list 65 0", "wait 2000"]),
+        # settings before and during the music, a pickup, a start
+        "settings": ([90, 3, 4, 2], ["pickup 1 4", "tempo 100", "meter 7 8 3 8 2 8 2 8",
+                                     "list 60 100 0 300", "list 62 100 333 150",
+                                     "wait 1000", "tempo 60", "meter 4 4", "plimit 1",
+                                     "dlimit 2", "chordwin 10", "restmin 100",
+                                     "list 64 100 1000 900", "list 65 100 2000 100",
+                                     "start 3000", "list 67 100 3500 400", "reset",
+                                     "args 150 6 8 2 3", "list 60 100 0 200", "flush"]),
+        # triplets, a silence of more than eight bars, a long bar of long notes
+        "far-apart": ([120, 4, 4], ["list 60 100 0 150", "list 62 100 167 150",
+                                    "list 64 100 333 150", "list 65 100 500 450",
+                                    "list 67 100 30000 450", "meter 32 1", "tempo 1000",
+                                    "list 60 100 30500 20000", "list 64 100 30510 20000",
+                                    "list 67 100 30520 20000", "list 72 100 30530 20000",
+                                    "flush", "wait 600000"]),
+        # values no performance has
+        "hostile": ([], ["list 60 100 inf 450", "list nan 100 0 450", "list 60 1e30 0 450",
+                         "list 60 100 0 -0", "list 60 100 0 3e38", "list 64 100 2^24 1",
+                         "list 3e38 -inf", "tempo 1e30", "meter 2^31 4", "meter 4 4 0 0",
+                         "pickup -1 4", "start -nan", "plimit 1e-45", "dlimit 2.5",
+                         "chordwin inf", "restmin -0", "args inf nan 2^31 -2^31 1e-38",
+                         "float 1", "unknown 1 2", "flush"]),
     },
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__SSE__)
 #include <xmmintrin.h>
@@ -33,16 +34,28 @@ struct Method {
 struct _class {
     t_symbol *name;
     t_newmethod creator;
+    t_method freem;             // called when an object is dropped; may be null
     std::vector<t_atomtype> creator_args;
     size_t size;
     t_method bang;
     t_method floatm;
+    t_method listm;             // class_addlist: every list goes there
     std::vector<Method> methods;
 };
 
 struct _outlet {
     t_object *owner;
     int index;
+};
+
+// A clock: its owner's method, called when logical time reaches `settime`
+// (in Pd's units, -1 while unset); `order` keeps clocks of one time in the
+// order they were set, as Pd's list of set clocks does.
+struct _clock {
+    void *owner;
+    t_method fn;
+    double settime;
+    unsigned long long order;
 };
 
 namespace rhost {
@@ -56,7 +69,17 @@ struct Host {
     // outlet index and owner names, per created object
     std::map<const t_object *, std::vector<std::string>> names_of;
     std::map<const t_object *, std::vector<t_outlet *>> outlets_of;
+    // objects whose creator still runs: their outlets are not connected yet
+    std::set<const t_object *> unconnected;
+    // logical time in Pd's units (32 * 441 a ms), and every clock made
+    double systime = 0;
+    unsigned long long clock_order = 0;
+    std::vector<t_clock *> clocks;
 };
+
+// Pd's unit of logical time: a ms is 32 * 441 units, so that a sample at
+// 44.1 kHz and 32 of its subdivisions are whole units.
+constexpr double kUnitsPerMs = 32. * 441.;
 
 // Counts the allocations made by plug-in code: on while a method or a
 // creator runs, off again inside every host call it makes. Only the thread
@@ -102,10 +125,16 @@ std::string outlet_name(const t_outlet *o) {
 
 bool recording = true;
 
-void record(Kind kind, int outlet, std::vector<t_float> values, std::string text) {
+// Whether a send on this outlet reaches a [print]: not while its object is
+// being made, as in Pd, where a patch connects an object once it exists.
+bool connected(const t_outlet *o) { return !host().unconnected.count(o->owner); }
+
+void record(Kind kind, int outlet, std::vector<t_float> values, std::string text,
+            std::string selector = "") {
     if (!recording)
         return;
-    host().events.push_back(Event{kind, outlet, std::move(values), std::move(text)});
+    host().events.push_back(
+        Event{kind, outlet, std::move(values), std::move(text), std::move(selector)});
 }
 
 void console(Kind kind, const char *prefix, const char *fmt, va_list ap) {
@@ -207,6 +236,11 @@ void restart() {
     host().classes.clear();
     host().events.clear();
     host().outlet_names.clear();
+    // a fresh process: time from 0 and no clock set (the clocks of objects
+    // from before stay theirs, unset, and are never fired)
+    host().systime = 0;
+    for (t_clock *c : host().clocks)
+        c->settime = -1;
 }
 
 void name_outlets(const std::vector<std::string> &names) { host().outlet_names = names; }
@@ -248,6 +282,7 @@ t_object *create(const std::string &name, const std::vector<t_atom> &args) {
         }
     }
     Counting hostside(false);
+    h.unconnected.clear();
     if (!x)
         error_line("%s ... couldn't create", name.c_str());
     return static_cast<t_object *>(x);
@@ -264,6 +299,11 @@ t_object *create(const std::string &text) {
 
 void destroy(t_object *x) {
     Host &h = host();
+    t_class *c = *reinterpret_cast<t_class **>(x);
+    if (c->freem) {
+        Counting plugin(true);
+        reinterpret_cast<void (*)(void *)>(c->freem)(x);
+    }
     for (t_outlet *o : h.outlets_of[x])
         delete o;
     h.outlets_of.erase(x);
@@ -293,6 +333,12 @@ std::vector<t_outlet *> outlets(const t_object *x) {
 void send(t_object *obj, t_symbol *s, int argc, t_atom *argv) {
     t_class *c = *reinterpret_cast<t_class **>(obj);
     void *x = obj;
+    if (s == gensym("list") && c->listm) {
+        // a class's own list method takes every list, of any length
+        Counting plugin(true);
+        reinterpret_cast<void (*)(void *, t_symbol *, int, t_atom *)>(c->listm)(x, s, argc, argv);
+        return;
+    }
     if (s == gensym("list")) {
         if (argc == 0)
             s = gensym("bang");
@@ -302,6 +348,12 @@ void send(t_object *obj, t_symbol *s, int argc, t_atom *argv) {
     if (s == gensym("bang") && c->bang) {
         Counting plugin(true);
         reinterpret_cast<void (*)(void *)>(c->bang)(x);
+        return;
+    }
+    if (s == gensym("bang") && c->listm) {
+        // Pd's default bang method: an empty list to the class's list method
+        Counting plugin(true);
+        reinterpret_cast<void (*)(void *, t_symbol *, int, t_atom *)>(c->listm)(x, nullptr, 0, nullptr);
         return;
     }
     if (s == gensym("float") && c->floatm) {
@@ -400,6 +452,36 @@ void clear() { host().events.clear(); }
 
 void record_sends(bool on) { recording = on; }
 
+void advance(double ms) {
+    Host &h = host();
+    const double until = h.systime + (ms > 0 ? ms * kUnitsPerMs : 0);
+    for (;;) {
+        // the clock due first, among those of one time the first set
+        t_clock *next = nullptr;
+        for (t_clock *c : h.clocks)
+            if (c->settime >= 0 && c->settime <= until &&
+                (!next || c->settime < next->settime ||
+                 (c->settime == next->settime && c->order < next->order)))
+                next = c;
+        if (!next)
+            break;
+        h.systime = next->settime;
+        next->settime = -1;
+        Counting plugin(true);
+        reinterpret_cast<void (*)(void *)>(next->fn)(next->owner);
+    }
+    h.systime = until;
+}
+
+double logical_ms() { return host().systime / kUnitsPerMs; }
+
+size_t clocks_set() {
+    size_t n = 0;
+    for (const t_clock *c : host().clocks)
+        n += c->settime >= 0;
+    return n;
+}
+
 std::vector<t_float> on(int outlet) {
     std::vector<t_float> out;
     for (const Event &e : host().events)
@@ -442,7 +524,7 @@ t_symbol *gensym(const char *s) {
     return sym;
 }
 
-t_class *class_new(t_symbol *name, t_newmethod creator, t_method /*freemethod*/, size_t size,
+t_class *class_new(t_symbol *name, t_newmethod creator, t_method freemethod, size_t size,
                    int /*flags*/, t_atomtype arg1, ...) {
     rhost::Counting hostside(false);
     va_list ap;
@@ -450,6 +532,7 @@ t_class *class_new(t_symbol *name, t_newmethod creator, t_method /*freemethod*/,
     auto *c = new _class{};
     c->name = name;
     c->creator = creator;
+    c->freem = freemethod;
     c->creator_args = rhost::read_types(arg1, ap);
     c->size = size;
     va_end(ap);
@@ -462,6 +545,9 @@ void(class_addbang)(t_class *c, t_method fn) {
 
 void class_doaddfloat(t_class *c, t_method fn) {
     rhost::Counting hostside(false); c->floatm = fn; }
+
+void(class_addlist)(t_class *c, t_method fn) {
+    rhost::Counting hostside(false); c->listm = fn; }
 
 void class_addmethod(t_class *c, t_method fn, t_symbol *sel, t_atomtype arg1, ...) {
     rhost::Counting hostside(false);
@@ -478,6 +564,7 @@ t_pd *pd_new(t_class *c) {
     auto &h = rhost::host();
     h.names_of[static_cast<t_object *>(x)] = h.outlet_names;
     h.outlets_of[static_cast<t_object *>(x)].clear();
+    h.unconnected.insert(static_cast<t_object *>(x));
     return static_cast<t_pd *>(x);
 }
 
@@ -490,18 +577,22 @@ t_outlet *outlet_new(t_object *owner, t_symbol * /*type*/) {
 
 void outlet_float(t_outlet *o, t_float f) {
     rhost::Counting hostside(false);
-    if (!rhost::recording)
+    if (!rhost::recording || !rhost::connected(o))
         return;
     rhost::record(Kind::Float, o->index, {f}, rhost::outlet_name(o) + ": " + rhost::format_float(f));
 }
 
 void outlet_bang(t_outlet *o) {
     rhost::Counting hostside(false);
+    if (!rhost::connected(o))
+        return;
     rhost::record(Kind::Bang, o->index, {}, rhost::outlet_name(o) + ": bang");
 }
 
 void outlet_list(t_outlet *o, t_symbol * /*s*/, int argc, t_atom *argv) {
     rhost::Counting hostside(false);
+    if (!rhost::connected(o))
+        return;
     std::vector<t_float> values;
     std::string text = rhost::outlet_name(o) + ":";
     for (int i = 0; i < argc; ++i) {
@@ -513,6 +604,73 @@ void outlet_list(t_outlet *o, t_symbol * /*s*/, int argc, t_atom *argv) {
         }
     }
     rhost::record(Kind::List, o->index, std::move(values), text);
+}
+
+// Pd's [print] shows a message as its selector and its atoms.
+void outlet_anything(t_outlet *o, t_symbol *s, int argc, t_atom *argv) {
+    rhost::Counting hostside(false);
+    if (!rhost::recording || !rhost::connected(o))
+        return;
+    std::vector<t_float> values;
+    std::string text = rhost::outlet_name(o) + ": " + s->s_name;
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i].a_type == A_FLOAT) {
+            values.push_back(argv[i].a_w.w_float);
+            text += " " + rhost::format_float(argv[i].a_w.w_float);
+        } else if (argv[i].a_type == A_SYMBOL) {
+            text += std::string(" ") + argv[i].a_w.w_symbol->s_name;
+        }
+    }
+    rhost::record(Kind::Anything, o->index, std::move(values), text, s->s_name);
+}
+
+// ---- clocks, in the logical time that rhost::advance moves on ----
+
+t_clock *clock_new(void *owner, t_method fn) {
+    rhost::Counting hostside(false);
+    auto *c = new _clock{owner, fn, -1, 0};
+    rhost::host().clocks.push_back(c);
+    return c;
+}
+
+void clock_set(t_clock *c, double settime) {
+    rhost::Counting hostside(false);
+    rhost::Host &h = rhost::host();
+    c->settime = settime < h.systime ? h.systime : settime;
+    c->order = ++h.clock_order;
+}
+
+void clock_delay(t_clock *c, double delaytime) {
+    rhost::Counting hostside(false);
+    rhost::Host &h = rhost::host();
+    // as Pd: a delay below 0 is none; the time is counted in Pd's units
+    clock_set(c, h.systime + (delaytime > 0 ? delaytime * rhost::kUnitsPerMs : 0));
+}
+
+void clock_unset(t_clock *c) {
+    rhost::Counting hostside(false);
+    c->settime = -1;
+}
+
+void clock_free(t_clock *c) {
+    rhost::Counting hostside(false);
+    auto &clocks = rhost::host().clocks;
+    for (size_t i = 0; i < clocks.size(); ++i)
+        if (clocks[i] == c) {
+            clocks.erase(clocks.begin() + static_cast<long>(i));
+            break;
+        }
+    delete c;
+}
+
+double clock_getlogicaltime(void) {
+    rhost::Counting hostside(false);
+    return rhost::host().systime;
+}
+
+double clock_gettimesince(double prevsystime) {
+    rhost::Counting hostside(false);
+    return (rhost::host().systime - prevsystime) / rhost::kUnitsPerMs;
 }
 
 t_float atom_getfloat(const t_atom *a) {

@@ -1,10 +1,11 @@
 // The recording host: a small stand-in for the Pd host, for unit tests.
 //
 // It implements the host calls that the plug-ins use (class registration,
-// method dispatch by selector, outlets, symbols, atoms, console lines) and
-// records everything a plug-in sends, in send order, both as structured
-// events and as the lines that Pd's [print NAME] objects and console would
-// show for them. A test links it with one class's source.
+// method dispatch by selector, outlets, symbols, atoms, console lines, and
+// clocks in a logical time that only the test moves on) and records
+// everything a plug-in sends, in send order, both as structured events and
+// as the lines that Pd's [print NAME] objects and console would show for
+// them. A test links it with one class's source.
 #pragma once
 
 #include <m_pd.h>
@@ -14,7 +15,9 @@
 
 namespace rhost {
 
-enum class Kind { Float, Bang, List, Post, Error };
+// Anything: a message with a selector of its own ("bar 4 4"), as
+// outlet_anything sends it.
+enum class Kind { Float, Bang, List, Post, Error, Anything };
 
 // One thing the object did: a value on an outlet or a console line.
 struct Event {
@@ -22,6 +25,7 @@ struct Event {
     int outlet;                 // outlet index (left is 0), -1 for console lines
     std::vector<t_float> values;
     std::string text;           // console text, or the trace line of a send
+    std::string selector;       // an Anything's selector; empty for the others
 };
 
 using Setup = void (*)(void);
@@ -43,7 +47,8 @@ bool flushes_subnormals();
 // when Pd loads a plug-in for the first use of its class name.
 void provide(const std::string &name, Setup setup);
 
-// Forgets loaded classes and everything recorded (a fresh host process).
+// Forgets loaded classes and everything recorded (a fresh host process):
+// logical time begins again at 0 and no clock is set.
 void restart();
 
 // Names used in the trace lines for the outlets of the objects created
@@ -52,11 +57,13 @@ void name_outlets(const std::vector<std::string> &names);
 
 // Creates an object as a patch would; null (with the host's error line)
 // when the class is unknown or the arguments do not fit its signature.
+// What its creator sends on an outlet reaches nothing, as in Pd, where a
+// patch connects an object's outlets once it is made; console lines show.
 t_object *create(const std::string &name, const std::vector<t_atom> &args);
 t_object *create(const std::string &text);   // "metrafit 90 3"
 
-// Releases an object as Pd does when a patch drops it (the classes have
-// no free function): its record and its outlets.
+// Releases an object as Pd does when a patch drops it: the class's free
+// function first (where it has one), then its record and its outlets.
 void destroy(t_object *x);
 
 // The selectors a loaded class answers, in the order it registered them
@@ -79,6 +86,18 @@ std::vector<t_atom> atoms(const std::string &text);
 const std::vector<Event> &events();
 std::vector<std::string> lines();
 void clear();
+
+// Logical time, as Pd's scheduler keeps it: it stands still while messages
+// are sent and moves only here. advance() lets `ms` pass: each clock due
+// by then fires in time order (clocks due at the same time in the order
+// they were set), logical time standing at its due time while it runs, as
+// Pd's scheduler runs them; then time stands at the end. A clock set while
+// time advances fires too, when it falls due within the span.
+void advance(double ms);
+// ms since the last restart.
+double logical_ms();
+// Clocks set and not yet fired.
+size_t clocks_set();
 
 // Off: sends and console lines are dropped unrecorded (for benchmarks).
 void record_sends(bool on);

@@ -95,16 +95,50 @@ std::vector<std::string> run_real(const File &f, const Case &c, std::string *pro
     p << "#X obj 500 100 * 0;\n";                                         // n+6
     p << "#X obj 450 100 * -1;\n";                                        // n+7
     p << "#X obj 400 130 pack f f f;\n";                                  // n+8
-    int k = n + 10;   // index of the object made by the message below
+    // The messages in runs of one logical time: each wait begins a run,
+    // sent by a [delay] that the run before starts once its last message is
+    // out, with the special floats from a [list append] (4 objects a run).
+    std::vector<size_t> runs{0};       // each run's first message
+    std::vector<double> delays{0};     // the wait before it
+    for (size_t i = 0; i < c.waits.size() && i <= c.messages.size(); ++i)
+        if (c.waits[i] > 0) {
+            runs.push_back(i);
+            delays.push_back(c.waits[i]);
+        }
+    const int nruns = static_cast<int>(runs.size());
+    const int k = n + 10 + 4 * (nruns - 1);   // index of the object made by the message below
+    auto run_text = [&](int r) {
+        std::ostringstream t;
+        const size_t to = r + 1 < nruns ? runs[r + 1] : c.messages.size();
+        for (size_t i = runs[r]; i < to; ++i)
+            t << " \\; qtest_in " << patch_atoms(c.messages[i]);
+        if (r + 1 < nruns)
+            t << " \\; qtest_run" << r + 1 << " bang;\n";
+        else
+            t << " \\; qtest_end bang \\; pd quit;\n";
+        return t.str();
+    };
     p << "#X msg 400 160 \\; pd-case.pd obj 10 100 " << f.cls;
     if (!c.args.empty())
         p << " " << patch_atoms(c.args);
     p << " \\; pd-case.pd connect 0 0 " << k << " 0";
     for (int i = 0; i < n; ++i)
         p << " \\; pd-case.pd connect " << k << " " << i << " " << i + 1 << " 0";
-    for (const std::string &m : c.messages)
-        p << " \\; qtest_in " << patch_atoms(m);
-    p << " \\; qtest_end bang \\; pd quit;\n";                            // n+9
+    p << run_text(0);                                                     // n+9
+    for (int r = 1; r < nruns; ++r) {
+        const int y = 10 + 100 * r;
+        p << "#X obj 600 " << y << " r qtest_run" << r << ";\n";            // n+10+4(r-1)
+        p << "#X obj 600 " << y + 25 << " delay " << delays[r] << ";\n";    // +1
+        p << "#X obj 600 " << y + 50 << " list append;\n";                 // +2
+        p << "#X msg 600 " << y + 75 << run_text(r);                        // +3
+    }
+    for (int r = 1; r < nruns; ++r) {
+        const int at = n + 10 + 4 * (r - 1);
+        p << "#X connect " << at << " 0 " << at + 1 << " 0;\n";
+        p << "#X connect " << at + 1 << " 0 " << at + 2 << " 0;\n";
+        p << "#X connect " << n + 8 << " 0 " << at + 2 << " 1;\n";
+        p << "#X connect " << at + 2 << " 0 " << at + 3 << " 0;\n";
+    }
     p << "#X connect " << n + 1 << " 0 " << n + 2 << " 0;\n";
     p << "#X connect " << n + 3 << " 0 " << n + 4 << " 0;\n";
     p << "#X connect " << n + 4 << " 0 " << n + 5 << " 0;\n";

@@ -20,7 +20,13 @@
 //   sign: 1 | num: 1 | div: 4          the trace: [print NAME] lines and
 //   time: 500                          console lines, " | " between them;
 //   trace tuplets 12                   a named run, in its place
+//   wait 1000                          1000 ms of logical time pass: the
+//                                      object's clocks due by then fire
 //   end
+//
+// Messages are sent at one logical time, the time of creation, until a
+// "wait": the real host waits with a [delay] in logical time (pd -batch
+// runs it at once), the recording host with rhost::advance.
 //
 // The class's own file (NAME.scn) states the outlets, the banner, the
 // console words and the named traces; the class's other files (NAME_*.scn)
@@ -45,6 +51,9 @@ struct Case {
     std::string name;
     std::string args;                  // creation arguments as text
     std::vector<std::string> messages; // in send order
+    // ms of logical time that pass before each message, and (the last
+    // entry) after the last one: one more than there are messages
+    std::vector<double> waits{0};
     std::vector<std::string> expected; // trace lines after the banner
     std::string only;                  // "", "recording" or "real"
     int line = 0;                      // where the case starts in its file

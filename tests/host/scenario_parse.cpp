@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -168,6 +169,15 @@ File parse(const std::string &path) {
                     fail("'only' takes recording or real");
             } else if (line[0] == '>') {
                 c.messages.push_back(trim(line.substr(1)));
+                c.waits.push_back(0);
+            } else if (starts(line, "wait")) {
+                char *end = nullptr;
+                const std::string ms = rest_of(line, "wait");
+                const double w = std::strtod(ms.c_str(), &end);
+                if (ms.empty() || *end != '\0' || !(w >= 0 && w <= 1e7))
+                    fail("'wait' takes a time in ms, 0 to 1e7");
+                else
+                    c.waits.back() += w;
             } else {
                 add_trace(line);
             }
@@ -251,14 +261,23 @@ std::vector<std::string> run_recording(const File &f, const Case &c, size_t *all
     t_object *x = rhost::create(f.cls + (c.args.empty() ? "" : " " + c.args));
     *allocations = 0;
     if (x) {
-        for (const std::string &m : c.messages) {
-            std::vector<t_atom> a = rhost::atoms(m);
+        for (size_t i = 0; i <= c.messages.size(); ++i) {
+            // the time before this message (or after the last one) passes
+            const double w = i < c.waits.size() ? c.waits[i] : 0;
+            if (w > 0) {
+                size_t before = rhost::plugin_allocations();
+                rhost::advance(w);
+                *allocations += rhost::plugin_allocations() - before;
+            }
+            if (i == c.messages.size())
+                break;
+            std::vector<t_atom> a = rhost::atoms(c.messages[i]);
             if (a.empty())
                 continue;
             bool number = a[0].a_type == A_FLOAT;
             t_symbol *sel = number ? gensym(a.size() == 1 ? "float" : "list") : a[0].a_w.w_symbol;
             int skip = number ? 0 : 1;
-            size_t before = rhost::plugin_allocations();
+            const size_t before = rhost::plugin_allocations();
             rhost::send(x, sel, static_cast<int>(a.size()) - skip, a.data() + skip);
             *allocations += rhost::plugin_allocations() - before;
         }
