@@ -1079,13 +1079,15 @@ private:
                         }
                     }
             int bj = 0, b0 = 0;
+            double least = 1e300;
             for (int j = 0; j < m; ++j)
                 for (int j0 = 0; j0 < m; ++j0)
-                    if (cost[n - 1][j][j0] < cost[n - 1][bj][b0]) {
+                    if (cost[n - 1][j][j0] < least) {
+                        least = cost[n - 1][j][j0];
                         bj = j;
                         b0 = j0;
                     }
-            const double total = cost[n - 1][bj][b0] + G.beatcost;
+            const double total = least + G.beatcost;
             if (total < bestcost) {
                 bestcost = total;
                 best = gi;
