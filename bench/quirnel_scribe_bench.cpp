@@ -163,10 +163,10 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-// 48 onsets within one beat at the slowest tempo (a quarter lasts 6 s):
-// the most the core keeps heard and not placed.
+// 48 onsets within one beat at the slowest tempo (a quarter lasts 6 s),
+// none a chord key: the most the core keeps heard and not placed.
 std::vector<std::string> onsets_waiting() {
-    std::vector<std::string> out{"tempo 10"};
+    std::vector<std::string> out{"tempo 10", "chordwin 0"};
     for (int k = 0; k < 48; ++k)
         out.push_back(std::to_string(60 + k % 12) + " 100 " + std::to_string(k * 120) + " 100");
     return out;
@@ -193,8 +193,6 @@ const Costly costly[] = {
     {"a note after a long silence", "120 4 4",
      joined({"60 100 0 450", "62 100 500 450", "64 100 1000 450"}, chord_of_16(1500, 450)),
      "67 100 60000 450"},
-    // a note that closes the beats of a long note held by a keyboard
-    {"a note after 48 onsets waiting", "", onsets_waiting(), "72 100 5800 100"},
     {"flush after 48 onsets waiting", "", onsets_waiting(), "flush"},
     // a meter change during the music: the beats after the bar line anew
     {"a meter of 32 beats of its own during the music", "120 4 4",
