@@ -99,6 +99,9 @@ constexpr double kCostCarry = 0.3;
 // A value that no single note head writes (five sixteenths, 31 32nds) is
 // seldom what was meant: it costs as much as a sixteenth's place.
 constexpr double kCostValue = 1.0;
+// Two onsets apart in time on one place (more notes in a beat than its
+// grid has places): they become one chord only when nothing else fits.
+constexpr double kCostCrowd = 50;
 // A chord rolled by hand: its keys may come this much (ms) later than half
 // a 32nd and still sound as one.
 constexpr double kRollMs = 8;
@@ -519,7 +522,7 @@ public:
                 return;
             }
         }
-        if (x.npend + x.hasprev > 0 && t < x.lastonset - 1e-6) {
+        if (t < x.lastonset - (x.npend + x.hasprev > 0 || x.barno >= 0 ? 1e-6 : 0.5 * kQuarter * x.mpt)) {
             error("onset %g: before the onset heard last (%g ms): onsets come in time order", t, x.lastonset);
             return;
         }
@@ -882,7 +885,7 @@ private:
     // nearer each other than to the next 32nd place: half a 32nd, and a
     // hand's roll of a few ms more.
     bool together(double dt) const {
-        return dt < x.set.chordwin && dt < 0.5 * k32nd * x.mpt + kRollMs;
+        return dt <= x.set.chordwin && dt < 0.5 * k32nd * x.mpt + kRollMs;
     }
 
     void add_key(Onset &o, int p, int v, double end) {
@@ -964,7 +967,11 @@ private:
         // straight: every multiple of the finest value within the beat (a
         // long beat, of a half or a whole, in coarser values)
         int fin = finest();
-        while (b.len / fin > kGridPlaces - 2 || b.len % fin != 0)
+        for (int guard = 0; guard < 8 && fin > k32nd && b.len % fin != 0; ++guard)
+            fin /= 2;
+        if (fin <= 0 || b.len % fin != 0)
+            fin = b.len;                    // a beat shorter than any grid value: its start alone
+        for (int guard = 0; guard < 16 && b.len / fin > kGridPlaces - 2 && b.len % (2 * fin) == 0; ++guard)
             fin *= 2;
         int n = 0;
         for (int o = 0; o < b.len && n < kGridPlaces - 1; o += fin, ++n) {
@@ -1068,9 +1075,10 @@ private:
                             continue;
                         }
                         for (int jj = 0; jj <= j; ++jj) {
-                            if (jj == j && !together(x.pend[i].t - x.pend[i - 1].t))
-                                continue;
-                            const double vc = pj[j] > pj[jj] && !simple_value(pj[j] - pj[jj]) ? kCostValue : 0;
+                            const double crowd =
+                                jj == j && !together(x.pend[i].t - x.pend[i - 1].t) ? kCostCrowd : 0;
+                            const double vc =
+                                (pj[j] > pj[jj] && !simple_value(pj[j] - pj[jj]) ? kCostValue : 0) + crowd;
                             const double t = cost[i - 1][jj][j0] + vc + c;
                             if (t < cost[i][j][j0]) {
                                 cost[i][j][j0] = t;
@@ -1212,6 +1220,13 @@ private:
         x.reftick = q;
     }
 
+    // Where the longest note from s ends: the bar line eight bars after
+    // the start of s's bar (a place every grid has).
+    long long longest(long long s) {
+        const Beat &b = beat(beat_index(s));
+        return b.barstart + kMaxBars * static_cast<long long>(b.barlen);
+    }
+
     // The previous note ends at the next onset (at `next`, heard at tn ms),
     // or earlier with a rest after it when the silence is one.
     void end_prev(long long next, double tn) {
@@ -1233,7 +1248,7 @@ private:
                 end = choose_end(p.pos, r, r - static_cast<double>(p.pos), next, kEndReach, kEndPull);
             }
         }
-        const long long cap = p.pos + kMaxBars * static_cast<long long>(beat(beat_index(p.pos)).barlen);
+        const long long cap = longest(p.pos);
         if (end > cap)
             end = cap;
         push_span(p.pos, end, false, &p);
@@ -1337,7 +1352,7 @@ private:
             const double reach = r + held * kLastReach + kQuarter;
             for (int guard = 0; guard < kRing / 2 && static_cast<double>(beat(x.last).start) < reach; ++guard)
                 make_beat();
-            const long long cap = p.pos + kMaxBars * static_cast<long long>(beat(beat_index(p.pos)).barlen);
+            const long long cap = longest(p.pos);
             long long end = choose_end(p.pos, r, held, cap + 1, kLastReach, 0);
             if (end > cap)
                 end = cap;
@@ -1358,7 +1373,9 @@ private:
     // A new beginning at the next bar line after a silence too long to count.
     void restart_at_bar(double t) {
         end_bar_here();
+        // after such a pause the player takes up the tempo set again
         x.nhist = 0;
+        x.mpt = x.mptset;
         x.reftime = t;
         x.reftick = static_cast<double>(x.written);
         x.restfrom = -1;
