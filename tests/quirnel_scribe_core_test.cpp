@@ -1661,3 +1661,87 @@ int main(int argc, char **argv) {
     register_clock();
     return RUN_ALL_TESTS();
 }
+
+// Faults the fuzzer and the scenarios found: each case played as it was
+// found, the score it writes checked for zero-length pieces and bars not
+// filled, and its notes as a musician reads them.
+TEST(quirnel_scribe_core_found, BeatsShorterThanTheFinestValueDoNotStallTheGrid) {
+    // a meter of one 32nd with dlimit 0 (quarters): the grid must still
+    // find places in a beat that no quarter divides
+    struct M { double n, d, dlimit; };
+    for (const M m : {M{1, 32, 0}, M{3, 16, 2}, M{3, 8, 1}}) {
+        Scribe x;
+        x.create({120, m.n, m.d});
+        sc::Scribe s = x.s();
+        s.dlimit(m.dlimit);
+        s.note(60, 100, 0, 100);
+        s.note(62, 100, 500, 100);
+        s.flush(0);
+        EXPECT_TRUE(x.rec.errors.empty());
+        EXPECT_EQ(2u, std::count_if(x.rec.written.begin(), x.rec.written.end(),
+                                    [](const sc::Written &w) { return !w.rest; }));
+        EXPECT_TRUE(same("faults in the counter's messages", {}, faults(x.rec)));
+    }
+}
+
+TEST(quirnel_scribe_core_found, ARunFasterThan32ndsLosesNoNote) {
+    // ten keys a tenth of a second apart at 60: more notes than the beat
+    // has 32nd places; none may be lost, and at most two share a place
+    Scribe x;
+    x.create({60, 4, 4});
+    sc::Scribe s = x.s();
+    for (int k = 0; k < 10; ++k)
+        s.note(60 + k, 100, k * 100, 90);
+    s.flush(0);
+    EXPECT_EQ(10u, x.rec.written.size());
+    std::vector<std::string> places;
+    for (const sc::Written &w : x.rec.written)
+        places.push_back(std::to_string(w.bar) + " " + std::to_string(w.placenum) + "/" + std::to_string(w.placeden));
+    std::sort(places.begin(), places.end());
+    EXPECT_GE(std::unique(places.begin(), places.end()) - places.begin(), 9);
+}
+
+TEST(quirnel_scribe_core_found, TheLongestNoteEndsOnABarLine) {
+    // a note after two eighth triplets, held twenty seconds: cut at eight
+    // bars, on a bar line, with no piece of no length
+    Scribe x;
+    x.create({120, 4, 4});
+    sc::Scribe s = x.s();
+    s.note(60, 100, 0, 150);
+    s.note(62, 100, 167, 150);
+    s.note(64, 100, 333, 20000);
+    s.flush(0);
+    EXPECT_TRUE(same("faults in the counter's messages", {}, faults(x.rec)));
+    ASSERT_FALSE(x.rec.written.empty());
+    const sc::Written &w = x.rec.written.back();
+    EXPECT_EQ(64, w.pitch);
+    EXPECT_EQ(1, w.bar);
+    // from 1/6 to the bar line after eight bars
+    EXPECT_EQ(47, w.valuenum);
+    EXPECT_EQ(6, w.valueden);
+}
+
+TEST(quirnel_scribe_core_found, OnsetsGoingBackAfterAFlushAreRefused) {
+    Scribe x;
+    x.create({120, 4, 4});
+    sc::Scribe s = x.s();
+    s.note(60, 100, 0, 450);
+    s.note(62, 100, 500, 450);
+    s.flush(0);
+    const size_t n = x.rec.written.size();
+    s.note(64, 100, 0, 450);
+    EXPECT_EQ(1u, x.rec.errors.size());
+    EXPECT_EQ(n, x.rec.written.size());
+}
+
+TEST(quirnel_scribe_core_found, KeysAtTheSameInstantJoinAtChordwinZero) {
+    Scribe x;
+    x.create({120, 4, 4});
+    sc::Scribe s = x.s();
+    s.chordwin(0);
+    s.note(60, 100, 0, 450);
+    s.note(64, 100, 0, 450);
+    s.note(67, 100, 500, 450);
+    s.flush(0);
+    EXPECT_TRUE(same("written notes", {"1 0 1/4 60", "1 0 1/4 64", "1 1/4 1/4 67"}, written(x.rec)));
+}
