@@ -9,35 +9,41 @@ from pdgen import Canvas  # noqa: E402
 
 def build():
     # the page (graph on parent, 0..780 x 0..500) holds only the score view;
-    # the scribe and its wiring sit under it
+    # its feeds come by name (the left one climbing the page's margin, the
+    # right one from beside the page), the scribe and its wiring sit under
+    # the page so that no wire crosses a box or a comment
     top = Canvas(None, 80, 40, 1000, 800)
     sc = top.obj(10, 10, "quirnel_score")
-    i0 = top.obj(20, 560, "inlet")
-    top.text(80, 560, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms' - settings: tempo meter pickup plimit dlimit chordwin restmin - and start flush reset", 80)
+    rs = top.obj(2, 520, "r $0-score")
+    rp = top.obj(800, 0, "r $0-pitch")
+    top.c(rs, 0, sc, 0)
+    top.c(rp, 0, sc, 1)
+    o0 = top.obj(120, 520, "outlet")
+    top.c(sc, 0, o0)
+    top.text(170, 520, "score stream", 12)
+    top.text(300, 520, "the score view draws on the page above: this abstraction shows it where it is placed (graph on parent)", 60)
+    i0 = top.obj(20, 555, "inlet")
+    top.text(80, 555, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms' - settings: tempo meter pickup plimit dlimit chordwin restmin - and start flush reset", 80)
     # the abstraction's own arguments reach the scribe once loaded
-    lb = top.obj(620, 620, "loadbang")
-    am = top.msg(620, 650, "args")
-    pc = top.obj(620, 680, "pdcontrol")
-    lp = top.obj(620, 710, "list prepend args")
-    lt = top.obj(620, 740, "list trim")
+    lb = top.obj(300, 595, "loadbang")
+    am = top.msg(300, 619, "args")
+    pc = top.obj(300, 643, "pdcontrol")
+    lp = top.obj(300, 667, "list prepend args")
+    lt = top.obj(300, 691, "list trim")
     top.chain(lb, am, pc, lp, lt)
-    sb = top.obj(20, 650, "quirnel_scribe")
+    sb = top.obj(20, 722, "quirnel_scribe")
     top.c(i0, 0, sb)
     top.c(lt, 0, sb)
-    # counter messages into the left inlet, each note's pitch into the right:
-    # the wires climb the page's margins
-    top.c(sb, 0, sc, 0)
-    top.c(sb, 1, sc, 1)
-    o0 = top.obj(20, 740, "outlet")
-    top.c(sc, 0, o0)
-    o1 = top.obj(200, 740, "outlet")
+    ss = top.obj(20, 745, "s $0-score")
+    sp = top.obj(160, 745, "s $0-pitch")
+    top.c(sb, 0, ss)
+    top.c(sb, 1, sp)
+    o1 = top.obj(420, 745, "outlet")
     top.c(sb, 2, o1)
-    o2 = top.obj(380, 740, "outlet")
+    top.text(470, 745, "bar number", 12)
+    o2 = top.obj(640, 745, "outlet")
     top.c(sb, 3, o2)
-    top.text(20, 520, "the score view draws on the page above: this abstraction shows it where it is placed (graph on parent)", 60)
-    top.text(20, 700, "score stream", 12)
-    top.text(200, 700, "bar number", 12)
-    top.text(380, 700, "written notes", 14)
+    top.text(690, 745, "written notes", 14)
     top.items.append(("line", "#X coords 0 -1 1 1 780 500 2 0 0;"))
     return top
 
