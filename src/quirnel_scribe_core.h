@@ -729,11 +729,12 @@ private:
             s.nlayout = k;
             return true;
         }
-        // pairs that do not fill the bar are kept out: the meter's beats serve
-        if (k > 0 && total != numer * (kWhole / denom))
+        // pairs that do not fill the bar are kept out (one line says so):
+        // the meter's own beats serve, and the meter itself is taken
+        if (k > 0)
             error("beats of %d/%d do not fill a bar of %d/%d: the meter's own beats are used", total / gcd(total, kWhole),
                   kWhole / gcd(total, kWhole), numer, denom);
-        return k == 0 || true;
+        return true;
     }
 
     // Nothing heard or written yet ('start' may have marked where it begins).
@@ -1016,19 +1017,17 @@ private:
         const double beatms = b.len * x.mpt;
         Grid g[3];
         const int ng = grids(b, g);
-        double u[kMaxBeatOnsets], tol[kMaxBeatOnsets];
-        for (int i = 0; i < n; ++i)
-            tol[i] = kTolMs + kTolBeat * beatms +
-                     kTolDrift * std::fabs(x.pend[i].tt - x.reftime);
+        double u[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i)
             u[i] = x.pend[i].pinned ? static_cast<double>(x.pend[i].pos - b.start) / b.len
                                     : (tick_of(x.pend[i].tt) - static_cast<double>(b.start)) / b.len;
-        // for each grid, the cheapest places in order (equal places only
-        // for keys within the chord window). The first onset is measured
-        // on the followed beat with the tolerance that has grown since the
-        // last placed onset; the later ones against where the first was
-        // placed (the beat may have drifted, the hand has not), with the
-        // tolerance of the time since the onset before them.
+        // For each grid, the cheapest places in order (one place for two
+        // onsets only for keys that sound together, or at a high price).
+        // The first onset is measured on the followed beat with the
+        // tolerance that has grown since the last placed onset; the later
+        // ones against where the first was placed (the beat may have
+        // drifted, the hand has not), with the tolerance of the time since
+        // the onset before them.
         double local[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i)
             local[i] = kTolMs + kTolBeat * beatms +
@@ -1058,7 +1057,7 @@ private:
                         } else if (i == 0) {
                             if (j0 != j)
                                 continue;
-                            const double e = (u[i] - G.pos[j]) * beatms / tol[i];
+                            const double e = (u[i] - G.pos[j]) * beatms / local[i];
                             c = e * e + G.cost[j];
                         } else {
                             const double shift = x.pend[0].pinned ? 0 : u[0] - G.pos[j0];
