@@ -71,6 +71,16 @@ constexpr double kRestShare = 0.5;
 // from note to note, starting from a normal touch), up to a limit.
 constexpr double kRestContext = 0.2, kRestShareMost = 0.65;
 constexpr double kArticGain = 0.3, kArticStart = 0.25;
+// A player's touch is the share of its value a key is held, followed over
+// the last notes (their lower quarter, so that a change to staccato is
+// taken up within two notes; a normal touch until there are three). A
+// silence of a beat or more after a key let go clearly sooner than that
+// (by this share, and by the timing tolerance against the interval) is a
+// rest too: a half note held four fifths of its value and a beat of
+// silence is a half note and a quarter rest, though the silence is less
+// than half the interval.
+constexpr int kTouch = 8;
+constexpr double kTouchStart = 0.8, kTouchMargin = 0.15, kTouchBeat = 1.0;
 
 // A rest or the end of the last note is placed where the music suggests:
 // on the coarsest grid point from the release to half the sounded length
@@ -89,10 +99,13 @@ constexpr double kLastReachBeat = 0.22;     // ... and at least this share of a 
 // The grid's prior, in units of squared timing error (the error measured in
 // the tolerance below): a position on the beat costs nothing, an eighth
 // little, a sixteenth more, a 32nd much; triplet places cost about as much
-// as a sixteenth, and choosing a triplet beat at all costs a little more.
+// as a sixteenth, and choosing a triplet beat at all costs a little more:
+// a sixteenth-triplet beat less than two 32nds, so that three even notes in
+// half a beat played in time are a triplet, more than the error a dotted
+// sixteenth and a 32nd leave on it.
 constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 2.5;
 constexpr double kCostTriplet = 0.8, kCostTriplet16 = 1.8;
-constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 2.5;
+constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 2.0;
 // An onset just before a beat may be the beat played early: placing it
 // there costs a little, so that a 32nd played in time stays a 32nd.
 constexpr double kCostCarry = 0.3;
@@ -195,6 +208,8 @@ struct Core {
     // the followed beat: time = reftime + (tick - reftick) * mpt
     double reftime, reftick, mpt, mptset;
     double artic;                        // the share of the interval the player leaves silent
+    double touch[kTouch];                // the held share of the interval, the last notes'
+    int ntouch, touchat;
     double histt[kHistory], histq[kHistory];
     int nhist;
     int begun;                           // 1 once the score's start is known
@@ -977,7 +992,7 @@ private:
         int n = 0;
         for (int o = 0; o < b.len && n < kGridPlaces - 1; o += fin, ++n) {
             pos[n] = static_cast<double>(o) / b.len;
-            cost[n] = level_cost(o);
+            cost[n] = level_cost(o, b.len);
         }
         make_grid(g[0], 16, 0, n, pos, cost);
         int ng = 1;
@@ -1000,9 +1015,11 @@ private:
         return ng;
     }
 
-    // the prior of a straight place `o` ticks into a beat
-    static double level_cost(int o) {
-        if (o == 0 || o % kQuarter == 0)
+    // the prior of a straight place `o` ticks into a beat `len` long: the
+    // quarters of a long beat are strong, the quarter in a dotted one is
+    // only its third eighth
+    static double level_cost(int o, int len) {
+        if (o == 0 || (o % kQuarter == 0 && len % kQuarter == 0))
             return 0;
         if (o % (kWhole / 8) == 0)
             return kCostEighth;
@@ -1032,6 +1049,14 @@ private:
         for (int i = 0; i < n; ++i)
             local[i] = kTolMs + kTolBeat * beatms +
                        kTolDrift * std::fabs(x.pend[i].tt - (i > 0 ? x.pend[i - 1].tt : x.reftime));
+        // the value from the note before counts only when the note runs up
+        // to this onset: after a rest, or a silence of about half the
+        // interval, the odd time is the silence's
+        bool silent = false;
+        if (x.hasprev && x.prev.rel >= 0 && x.prev.held <= 0) {
+            const double ioi = x.pend[0].t - x.prev.t, gap = x.pend[0].t - x.prev.rel;
+            silent = rest_after(x.prev, x.pend[0].t) || (gap >= k32nd * x.mpt && gap > kRestBeatShare * ioi);
+        }
         int best = -1;
         double bestcost = 1e300;
         int bestpick[kMaxBeatOnsets];
@@ -1068,7 +1093,8 @@ private:
                             if (x.pend[0].pinned && j0 != 0)
                                 continue;
                             double vc = 0;
-                            if (x.hasprev && !x.pend[i].pinned && pj[j] > x.prev.pos && !simple_value(pj[j] - x.prev.pos))
+                            if (x.hasprev && !x.pend[i].pinned && !silent && pj[j] > x.prev.pos &&
+                                !simple_value(pj[j] - x.prev.pos))
                                 vc = kCostValue;
                             cost[i][j][j0] = c + vc;
                             continue;
@@ -1232,20 +1258,25 @@ private:
         const Onset &p = x.prev;
         long long end = next;
         if (p.rel >= 0 && p.held <= 0) {
-            const double gap = tn - p.rel, ioi = tn - p.t;
-            const Beat &b = beat(beat_index(p.pos));
-            const double beatms = b.len * x.mpt;
-            const double share = ioi > 0 ? gap / ioi : 0;
-            double limit = x.artic + kRestContext;
-            limit = limit < kRestShare ? kRestShare : (limit > kRestShareMost ? kRestShareMost : limit);
-            const bool rest = gap >= x.set.restmin && gap >= k32nd * x.mpt &&
-                              ((gap >= kRestBeat * beatms && share > kRestBeatShare) || share > limit);
+            const double ioi = tn - p.t;
+            const double share = ioi > 0 ? (tn - p.rel) / ioi : 0;
+            const double a = 1 - share;
+            const bool rest = rest_after(p, tn);
             if (!rest)
                 x.artic += kArticGain * ((share > 0 ? share : 0) - x.artic);
+            double kept = a;
             if (rest) {
                 const double r = tick_of(p.trel);
-                end = choose_end(p.pos, r, r - static_cast<double>(p.pos), next, kEndReach, kEndPull);
+                const double held = r - static_cast<double>(p.pos);
+                end = choose_end(p.pos, r, held, next, kEndReach, kEndPull);
+                if (end > p.pos)
+                    kept = held / static_cast<double>(end - p.pos);
             }
+            // the touch is the held share of the value written
+            x.touch[x.touchat] = kept < 0 ? 0 : (kept > 1 ? 1 : kept);
+            x.touchat = (x.touchat + 1) % kTouch;
+            if (x.ntouch < kTouch)
+                x.ntouch++;
         }
         const long long cap = longest(p.pos);
         if (end > cap)
@@ -1253,6 +1284,42 @@ private:
         push_span(p.pos, end, false, &p);
         if (end < next)
             push_span(end, next, true, nullptr);
+    }
+
+    // Whether the silence from the release of p to an onset at tn is a rest:
+    // more than half the interval (more for a staccato player), a beat or
+    // more that is about half of it, or a beat or more after a key let go
+    // clearly sooner than the player's touch lets go.
+    bool rest_after(const Onset &p, double tn) {
+        if (p.rel < 0 || p.held > 0)
+            return false;
+        const double gap = tn - p.rel, ioi = tn - p.t;
+        const Beat &b = beat(beat_index(p.pos));
+        const double beatms = b.len * x.mpt;
+        const double share = ioi > 0 ? gap / ioi : 0;
+        double limit = x.artic + kRestContext;
+        limit = limit < kRestShare ? kRestShare : (limit > kRestShareMost ? kRestShareMost : limit);
+        const double margin = kTouchMargin + kTolMs / (ioi > 1 ? ioi : 1);
+        const bool felt = gap >= kTouchBeat * beatms && 1 - share < touch_of() - margin;
+        return gap >= x.set.restmin && gap >= k32nd * x.mpt &&
+               ((gap >= kRestBeat * beatms && share > kRestBeatShare) || share > limit || felt);
+    }
+
+    // the player's touch: the lower quarter of the last notes' held shares
+    double touch_of() const {
+        double v[kTouch + 3];
+        int n = 0;
+        for (int k = 0; k < x.ntouch && k < kTouch; ++k)
+            v[n++] = x.touch[k];
+        while (n < 3)
+            v[n++] = kTouchStart;
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && v[j - 1] > v[j]; --j) {
+                const double t = v[j];
+                v[j] = v[j - 1];
+                v[j - 1] = t;
+            }
+        return v[(n - 1) / 4];
     }
 
     // Where a note that sounded to tick r ends. Keys are held from half to

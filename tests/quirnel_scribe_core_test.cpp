@@ -806,6 +806,41 @@ std::vector<Case> rests() {
          {steady(100), {{0, 1, C4, .95, 0}, {1, 1, D4, .95, 4}, {2, .5, E4, .9, -3}, {3, 1, F4, .95, 3},
                         {4, 4, G4, .9, -2}}},
          {"1 0 1/4 60", "1 1/4 1/4 62", "1 1/2 1/8 64", "1 5/8 1/8 r", "1 3/4 1/4 65", "2 0 1 67"}},
+        // a half note held as the phrase is played (four fifths of it), a
+        // beat of silence after it: the silence is under half the interval,
+        // but the key was let go well before the player's touch lets go
+        {"half_note_then_a_quarter_rest_at_the_phrase_touch",
+         100,
+         4,
+         4,
+         {steady(100),
+          cat(run(0, {{1, C4}, {1, D4}, {2, E4}, {2, F4}}, .8, {0, 4, -3, 2}), cat(run(7, {{1, G4}}, .8, {-3}), run(8, {{4, C4}}, .9, {2})))},
+         {"1 0 1/4 60", "1 1/4 1/4 62", "1 1/2 1/2 64", "2 0 1/2 65", "2 1/2 1/4 r", "2 3/4 1/4 67", "3 0 1 60"}},
+        // the same half note in a staccato phrase (every key held about
+        // half its value): a staccato half note, no rest, where the silence
+        // is no longer than the player's touch leaves
+        {"staccato_half_note_before_a_quarter",
+         100,
+         4,
+         4,
+         {steady(100), cat(run(0, {{1, C4}, {1, D4}, {2, E4}, {2, F4}, {1, G4}, {1, A4}}, .55, {0, 4, -3, 2, -2, 3}),
+                           run(8, {{4, C4}}, .9))},
+         {"1 0 1/4 60", "1 1/4 1/4 62", "1 1/2 1/2 64", "2 0 1/2 65", "2 1/2 1/4 67", "2 3/4 1/4 69", "3 0 1 60"}},
+        // a half note let go early, a rest, and a sixteenth on the last
+        // sixteenth of the beat: the rest takes up the odd time, so the
+        // sixteenth stays a sixteenth (not a triplet that would make the
+        // note and its silence one value)
+        {"rest_then_a_sixteenth_late_in_the_beat",
+         90,
+         3,
+         4,
+         {steady(90), {{0, 1, C4, .9, 0},
+                       {1, 2, D4, .75, 3},
+                       {3.75, .25, E4, .9, -2},
+                       {4, 1, F4, .9, 2},
+                       {5, 1, G4, .9, -3},
+                       {6, 3, C4, .9, 0}}},
+         {"1 0 1/4 60", "1 1/4 1/2 62", "2 0 3/16 r", "2 3/16 1/16 64", "2 1/4 1/4 65", "2 1/2 1/4 67", "3 0 3/4 60"}},
         // a bar of silence between two phrases is a whole bar's rest
         {"a_bar_of_silence_between_phrases",
          100,
@@ -953,6 +988,15 @@ std::vector<Case> triplets() {
          {"1 0 1/24 60", "1 1/24 1/24 62", "1 1/12 1/24 64", "1 1/8 1/24 65", "1 1/6 1/24 67", "1 5/24 1/24 69",
           "1 1/4 1/4 72", "1 1/2 1/24 71", "1 13/24 1/24 69", "1 7/12 1/24 67", "1 5/8 1/24 65", "1 2/3 1/24 64",
           "1 17/24 1/24 62", "1 3/4 1/4 60", "2 0 1 64"}},
+        // an eighth and three sixteenth triplets at 140, played in time:
+        // the even notes are a triplet, not a sixteenth and two 32nds
+        {"eighth_and_sixteenth_triplets_at_140",
+         140,
+         2,
+         4,
+         {steady(140), cat(run(0, {{.5, C4}, {1 / 6.0, D4}, {1 / 6.0, E4}, {1 / 6.0, F4}}, .9),
+                           run(1, {{1, G4}, {2, C4}}, .9))},
+         {"1 0 1/8 60", "1 1/8 1/24 62", "1 1/6 1/24 64", "1 5/24 1/24 65", "1 1/4 1/4 67", "2 0 1/2 60"}},
         // triplets next to straight eighths: each beat on its own grid
         {"triplets_then_straight_eighths",
          100,

@@ -87,7 +87,9 @@ HEARING = dict(
          "eighth triplets (dlimit 3 or more) or sixteenth triplets (dlimit 4). Each place costs its timing error "
          "plus how rare it is: nothing on the beat, little on an eighth, more on a sixteenth, much on a 32nd, "
          "about a sixteenth's on a triplet, and a value that no single note head writes (five sixteenths) costs "
-         "extra. The cheapest grid wins. An onset just before a beat may be placed on that beat.",
+         "extra, unless a rest will take up the odd time. Choosing sixteenth triplets for a beat costs less "
+         "than two 32nds: three even notes in half a beat are a triplet, a dotted sixteenth and a 32nd stay "
+         "dotted. The cheapest grid wins. An onset just before a beat may be placed on that beat.",
          "a reader expects the simplest rhythm that fits what was heard, and a beat heard whole tells three "
          "even notes (a triplet) from a long and a short, where one interval alone could not."),
         ("CHORDS",
@@ -136,13 +138,17 @@ WRITING = dict(
         ("RESTS AND ARTICULATION",
          "A note's value runs from its onset to the next onset. The silence after a key is let go is a rest "
          "only when it is more than half of the interval. For a player who plays staccato the share is raised "
-         "to stand above the player's own touch, followed from note to note, up to about two thirds; but a "
-         "silence of a beat or more that is more than half the interval is always a rest. 'restmin' "
-         "(ms, 0: none) is the shortest silence written as a rest. A rest begins at the strongest place (bar "
-         "line, half bar, beat, half beat...) between the release and as long again as the note sounded, "
-         "the nearer the release the better.",
+         "to stand above the player's own touch, followed from note to note, up to about two thirds, but a "
+         "silence of a beat or more that is more than half the interval is always a rest. A silence of a "
+         "beat or more is a rest too when the key was let go clearly sooner than the player's touch lets go "
+         "(the share of its value the player holds a key, followed over the last notes): a half note held "
+         "four fifths of its value, among notes held so, and a beat of silence is a half note and a rest. "
+         "'restmin' (ms, 0: none) is the shortest silence written as a rest. A rest begins at the strongest "
+         "place (bar line, half bar, beat, half beat...) between the release and as long again as the note "
+         "sounded, the nearer the release the better.",
          "a player holds keys from half to all of the interval, legato to staccato: that is articulation, not "
-         "rests. Keys are let go early, seldom late, and a reader looks for a rest on the beat."),
+         "rests. A key let go much sooner than the player's own touch is a silence the player meant. Keys are "
+         "let go early, seldom late, and a reader looks for a rest on the beat."),
         ("THE LAST NOTE",
          "The last note has no next onset: at 'flush', or when playing live two quarter notes after the last "
          "key is let go, it ends at the bar line or beat that it nearly reaches (a fifth of its sounded length "
@@ -175,6 +181,11 @@ WRITING = dict(
         ("reset, 67 100 0 950, 65 100 1000 450, 64 100 1500 450, 60 100 2000 1750, flush",
          "a half note, two quarters, and a last note let go 250 ms before the bar's end: still a whole note",
          ["note 1 0 1/2 67", "note 1 1/2 1/4 65", "note 1 3/4 1/4 64", "note 2 0 1 60"]),
+        ("reset, 60 100 0 400, 62 100 500 400, 64 100 1000 800, 65 100 2500 400, 67 100 3000 950, flush",
+         "keys held four fifths of their value, the half note's too, then a beat of silence: a half "
+         "note and a quarter rest",
+         ["note 1 0 1/4 60", "note 1 1/4 1/4 62", "note 1 1/2 1/2 64", "rest 2 0 1/4", "note 2 1/4 1/4 65",
+          "note 2 1/2 1/2 67"]),
         ("reset, 60 100 0 450, 62 100 1500 450, 64 100 2000 1900, flush",
          "a quarter, a silence over beats 2 and 3 (two quarter rests in the score, one rest of a half here), "
          "a quarter and a whole note",
