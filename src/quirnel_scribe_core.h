@@ -106,6 +106,11 @@ constexpr double kLastReachBeat = 0.22;     // ... and at least this share of a 
 constexpr double kCostEighth = 0.3, kCostSixteenth = 1.0, kCost32nd = 2.5;
 constexpr double kCostTriplet = 0.8, kCostTriplet16 = 1.8;
 constexpr double kCostTripletBeat = 0.5, kCostTriplet16Beat = 2.0;
+// A triplet on one third of a compound beat (three sixteenths on one eighth
+// of 6/8): its middle note costs little and its last as a triplet place, so
+// that the three notes played evenly are a triplet while a dotted sixteenth
+// and a 32nd on that eighth, two notes, stay dotted.
+constexpr double kCostPartTriplet = 1.0, kCostPartTripletBeat = 1.0;
 // An onset just before a beat may be the beat played early: placing it
 // there costs a little, so that a 32nd played in time stays a 32nd.
 constexpr double kCostCarry = 0.3;
@@ -174,7 +179,8 @@ struct Onset {
 
 // One beat of the score, in order: where it stands, its bar, and the grid
 // its onsets were placed on (16 or 32: straight sixteenths or 32nds; 12 or
-// 24: eighth or sixteenth triplets).
+// 24: eighth or sixteenth triplets; in a compound beat, straight values
+// and a triplet on one of its thirds).
 struct Beat {
     long long start;
     int len;
@@ -184,6 +190,7 @@ struct Beat {
     int index;                           // beat number in the bar
     int nbeats;                          // beats in the bar
     int div;
+    int tpart;                           // a compound beat: which third (1 to 3) holds a triplet, 0 none
     int barno;                           // 0 a pickup, then 1, 2, ...
 };
 
@@ -880,6 +887,7 @@ private:
         b.index = x.genbeat;
         b.nbeats = n;
         b.div = 16;
+        b.tpart = 0;
         b.barno = x.genbarno;
         x.genbeat += 1;
     }
@@ -960,12 +968,14 @@ private:
         double cost[kGridPlaces];
         double beatcost;
         int div;
+        int tpart;
     };
 
     // One grid: its places in the beat (in beats, 1 being the next
     // beat's start, which every grid has) and what each costs.
     static void make_grid(Grid &g, int div, double beatcost, int n, const double *pos, const double *cost) {
         g.div = div;
+        g.tpart = 0;
         g.beatcost = beatcost;
         g.npos = 0;
         for (int k = 0; k < n && g.npos < kGridPlaces - 1; ++k) {
@@ -1004,15 +1014,58 @@ private:
                 cost[k] = k == 0 ? 0 : kCostTriplet;
             }
             make_grid(g[ng++], 3 * kWhole / b.len, kCostTripletBeat, 3, pos, cost);
-            if (x.set.dlimit >= 4) {
+            // a triplet on each half of the beat: sixteenth triplets in a
+            // quarter, eighth triplets in a half (as cheap as in a quarter:
+            // a value's triplets cost the same whatever beat holds them)
+            const bool eighths = 6 * kWhole / b.len <= 12;
+            if (x.set.dlimit >= 4 || eighths) {
                 for (int k = 0; k < 6; ++k) {
                     pos[k] = k / 6.0;
-                    cost[k] = k == 0 ? 0 : k == 3 ? kCostEighth : k % 2 == 0 ? kCostTriplet : kCostTriplet16;
+                    cost[k] = k == 0   ? 0
+                              : k == 3 ? level_cost(b.len / 2, b.len)
+                              : k % 2 == 0 || eighths ? kCostTriplet
+                                                      : kCostTriplet16;
                 }
-                make_grid(g[ng++], 6 * kWhole / b.len, kCostTriplet16Beat, 6, pos, cost);
+                make_grid(g[ng++], 6 * kWhole / b.len, eighths ? kCostTripletBeat : kCostTriplet16Beat, 6, pos, cost);
+            }
+        }
+        // a compound beat: a triplet on one of its thirds (three sixteenths
+        // in the time of one eighth of 6/8, three eighths in one quarter of
+        // a dotted half), straight values on the other two
+        const int third = b.len / 3;
+        const int straight = third / 2;
+        const int tdiv = third > 0 ? 3 * kWhole / third : 0;
+        if (x.set.plimit >= 2 && compound_beat(b) && third >= kWhole / 8 && third % 3 == 0 &&
+            x.set.dlimit >= (tdiv > 12 ? 4 : 3) && kWhole % straight == 0) {
+            for (int part = 0; part < 3; ++part) {
+                const int a = part * third;
+                n = 0;
+                for (int o = 0; o < b.len && n < kGridPlaces - 3; o += straight) {
+                    if (o > a && o < a + third)
+                        continue;
+                    pos[n] = static_cast<double>(o) / b.len;
+                    cost[n++] = level_cost(o, b.len);
+                    if (o == a)
+                        for (int k = 1; k < 3; ++k) {
+                            pos[n] = static_cast<double>(a + k * third / 3) / b.len;
+                            cost[n++] = k == 1 ? kCostPartTriplet : kCostTriplet16;
+                        }
+                }
+                make_grid(g[ng], kWhole / straight, kCostPartTripletBeat, n, pos, cost);
+                g[ng++].tpart = part + 1;
             }
         }
         return ng;
+    }
+
+    // a beat of three equal parts (a dotted quarter, a dotted half)
+    static bool compound_beat(const Beat &b) { return b.len % 3 == 0 && !plain(b.len) && b.len >= kWhole / 8; }
+
+    // the third of a compound beat that holds a triplet: from pa to pe
+    static long long part_start(const Beat &b) { return b.start + (b.tpart - 1) * (b.len / 3); }
+    static long long part_end(const Beat &b) { return part_start(b) + b.len / 3; }
+    static bool in_part(const Beat &b, long long c) {
+        return b.tpart > 0 && c > part_start(b) && c < part_end(b);
     }
 
     // the prior of a straight place `o` ticks into a beat `len` long: the
@@ -1032,7 +1085,7 @@ private:
         if (n <= 0 || n > kMaxBeatOnsets)
             return;
         const double beatms = b.len * x.mpt;
-        Grid g[3];
+        Grid g[6];
         const int ng = grids(b, g);
         double u[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i)
@@ -1063,6 +1116,8 @@ private:
         static_assert(kMaxBeatOnsets * kGridPlaces * kGridPlaces <= 8192, "the placing table stays small");
         for (int gi = 0; gi < ng; ++gi) {
             const Grid &G = g[gi];
+            if (G.beatcost >= bestcost)
+                continue;                   // every cost is at least 0: it cannot win
             const int m = G.npos;
             long long pj[kGridPlaces];
             for (int j = 0; j < m; ++j)
@@ -1144,6 +1199,7 @@ private:
                 div = 32;
         }
         b.div = div;
+        b.tpart = G.tpart;
         bool placed[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i) {
             placed[i] = false;
@@ -1347,9 +1403,9 @@ private:
             const Beat &b = beat(k);
             if (static_cast<double>(b.start) > hi)
                 break;
-            const int unit = unit_of(b);
+            const int unit = step_of(b);
             for (long long p = b.start; p <= b.start + b.len; p += unit) {
-                if (p <= s || p >= limit)
+                if (p <= s || p >= limit || !on_grid_of(b, p))
                     continue;
                 const double pd = static_cast<double>(p);
                 if (pd < lo || pd > hi)
@@ -1371,10 +1427,9 @@ private:
             const long long rc = clampll(r, static_cast<double>(s), static_cast<double>(limit));
             long long kk = beat_index(rc);
             const Beat &b = beat(kk);
-            const int unit = unit_of(b);
-            best = b.start + floordiv(rc - b.start + unit / 2, unit) * unit;
+            best = snap(b, rc);
             if (best <= s)
-                best = s + unit_of(beat(beat_index(s)));
+                best = next_on_grid(s);
             if (best > limit)
                 best = limit;
         }
@@ -1385,7 +1440,40 @@ private:
     static bool triplet_beat(const Beat &b) { return b.div % 3 == 0; }
 
     // the value a beat's grid writes in: a 16th, a 32nd or a triplet note
+    // (outside the triplet third of a compound beat)
     static int unit_of(const Beat &b) { return b.div > 0 ? kWhole / b.div : 2 * k32nd; }
+
+    // a step that reaches every place of a beat's grid, the triplet third's too
+    static int step_of(const Beat &b) { return b.tpart > 0 ? gcd(unit_of(b), b.len / 9) : unit_of(b); }
+
+    // whether tick c (inside or at the ends of beat b) is a place of its grid
+    static bool on_grid_of(const Beat &b, long long c) {
+        if (in_part(b, c))
+            return (c - part_start(b)) % (b.len / 9) == 0;
+        return (c - b.start) % unit_of(b) == 0;
+    }
+
+    // the place of beat b's grid nearest tick c
+    static long long snap(const Beat &b, long long c) {
+        const int unit = unit_of(b);
+        long long best = b.start + floordiv(c - b.start + unit / 2, unit) * unit;
+        if (in_part(b, best) || in_part(b, c)) {
+            const long long pa = part_start(b), tu = b.len / 9;
+            const long long cc = c < pa ? pa : (c > part_end(b) ? part_end(b) : c);
+            best = pa + floordiv(cc - pa + tu / 2, tu) * tu;
+        }
+        return best;
+    }
+
+    // the first place after s on the grid of the beat that holds s
+    long long next_on_grid(long long s) {
+        const Beat &b = beat(beat_index(s));
+        const int unit = step_of(b);
+        long long p = s + unit;
+        for (int guard = 0; guard < 64 && p < b.start + b.len && !on_grid_of(b, p); ++guard)
+            p += unit;
+        return p;
+    }
 
     // how strong a place is: bar line, half bar, beat, half beat, finer
     static int level_of(const Beat &b, long long p) {
@@ -1633,7 +1721,7 @@ private:
         const long long lim = e < barend ? e : barend;
         const long long bend = b.start + b.len;
         const bool compound = b.len % 3 == 0 && b.len >= 3 * (kWhole / 16) && !plain(b.len);
-        if (s == b.start && lim >= bend && !triplet_beat(b)) {
+        if (s == b.start && lim >= bend && !triplet_beat(b) && b.tpart == 0) {
             const bool quad = b.nbeats >= 4 && b.nbeats % 2 == 0;
             const long long half = b.barstart + b.barlen / 2;
             // try the end of the note, then each beat line back to this beat's end
@@ -1697,8 +1785,16 @@ private:
                 return c;
             }
         }
-        // inside the beat
-        const long long c0 = lim < bend ? lim : bend;
+        // inside the beat; the triplet third of a compound beat is a group
+        // of its own, which no piece enters or leaves
+        long long c0 = lim < bend ? lim : bend;
+        if (b.tpart > 0) {
+            const long long pa = part_start(b), pe = part_end(b);
+            if (s >= pa && s < pe)
+                return c0 < pe ? c0 : pe;
+            if (s < pa && c0 > pa)
+                c0 = pa;
+        }
         const long long len = c0 - s;
         if (triplet_beat(b))
             return c0;
@@ -1723,7 +1819,7 @@ private:
         const Beat &b = beat(k);
         if (c < b.start || c > b.start + b.len)
             return false;
-        return (c - b.start) % unit_of(b) == 0;
+        return on_grid_of(b, c);
     }
 
     bool on_beat_line(long long k, long long c) {
@@ -1753,12 +1849,19 @@ private:
         if (div == 0 || !(steps == 1 || steps == 2 || steps == 3 || steps == 4 || steps == 6 || steps == 8)) {
             div = 0;
             if (e <= bend) {
-                const int bd = b.div;
+                int bd = b.div;
+                long long ge = bend;
+                if (b.tpart > 0 && s >= part_start(b) && s < part_end(b)) {
+                    bd = 9 * kWhole / b.len;
+                    ge = part_end(b);
+                } else if (b.tpart > 0 && s < part_start(b)) {
+                    ge = part_start(b);
+                }
                 const int unit = kWhole / bd;
-                if (len % unit == 0 && (bend - s) % unit == 0) {
-                    const int n = static_cast<int>((bend - s) / unit);
+                if (len % unit == 0 && (ge - s) % unit == 0 && e <= ge) {
+                    const int n = static_cast<int>((ge - s) / unit);
                     send(Msg::group, 2, n, bd);
-                    x.cgend = bend;
+                    x.cgend = ge;
                     x.cgpos = s;
                     x.cgdiv = bd;
                     div = bd;

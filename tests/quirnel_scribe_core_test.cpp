@@ -997,6 +997,45 @@ std::vector<Case> triplets() {
          {steady(140), cat(run(0, {{.5, C4}, {1 / 6.0, D4}, {1 / 6.0, E4}, {1 / 6.0, F4}}, .9),
                            run(1, {{1, G4}, {2, C4}}, .9))},
          {"1 0 1/8 60", "1 1/8 1/24 62", "1 1/6 1/24 64", "1 5/24 1/24 65", "1 1/4 1/4 67", "2 0 1/2 60"}},
+        // 6/8: a quarter and three sixteenth triplets on the beat's last
+        // eighth, a dotted quarter: the triplet is one eighth's group, the
+        // rest of the beat straight
+        {"sixteenth_triplet_on_an_eighth_of_6_8",
+         90,
+         6,
+         8,
+         {steady(90), cat(run(0, {{1, C4}, {1 / 6.0, D4}, {1 / 6.0, E4}, {1 / 6.0, F4}, {1.5, G4}}, .9, {2, -3, 3, -2, 1}),
+                          run(3, {{3, C4}}, .9))},
+         {"1 0 1/4 60", "1 1/4 1/24 62", "1 7/24 1/24 64", "1 1/3 1/24 65", "1 3/8 3/8 67", "2 0 3/4 60"}},
+        // ... the triplet on the first eighth of the beat, in 3/8
+        {"sixteenth_triplet_on_the_first_eighth_of_3_8",
+         90,
+         3,
+         8,
+         {steady(90), cat(run(0, {{1 / 6.0, C4}, {1 / 6.0, D4}, {1 / 6.0, E4}, {1, F4}}, .9, {-2, 3, -1, 2}),
+                          run(1.5, {{1.5, G4}}, .9))},
+         {"1 0 1/24 60", "1 1/24 1/24 62", "1 1/12 1/24 64", "1 1/8 1/4 65", "2 0 3/8 67"}},
+        // ... but a dotted sixteenth and a 32nd on an eighth, two notes,
+        // stay dotted
+        {"dotted_sixteenth_and_32nd_on_an_eighth_of_6_8",
+         90,
+         6,
+         8,
+         {steady(90),
+          cat(run(0, {{.5, C4}, {.375, D4}, {.125, E4}, {.5, F4}, {1.5, G4}}, .9, {2, -3, 2, -1, 1}), run(3, {{3, C4}}, .9))},
+         {"1 0 1/8 60", "1 1/8 3/32 62", "1 7/32 1/32 64", "1 1/4 1/8 65", "1 3/8 3/8 67", "2 0 3/4 60"}},
+        // 2/2: eighth triplets in a beat of a half cost what they cost in a
+        // beat of a quarter
+        {"eighth_triplets_in_cut_time",
+         90,
+         2,
+         2,
+         {steady(90), cat(run(0, {{1 / 3.0, C4}, {1 / 3.0, D4}, {1 / 3.0, E4}, {1 / 3.0, F4}, {1 / 3.0, G4}, {1 / 3.0, A4},
+                                  {2, G4}},
+                              .9, {3, -2, 4, -3, 2, -4, 1}),
+                          run(4, {{4, C4}}, .9))},
+         {"1 0 1/12 60", "1 1/12 1/12 62", "1 1/6 1/12 64", "1 1/4 1/12 65", "1 1/3 1/12 67", "1 5/12 1/12 69",
+          "1 1/2 1/2 67", "2 0 1 60"}},
         // triplets next to straight eighths: each beat on its own grid
         {"triplets_then_straight_eighths",
          100,

@@ -84,12 +84,15 @@ HEARING = dict(
          "A beat is decided when the first onset after it is heard, so the score runs up to a beat and a note "
          "behind the playing. The onsets of a beat are placed together, on the grid that explains them best: "
          "straight, down to 32nds (dlimit 4), or, in a beat of a quarter or a half note with plimit 2 or more, "
-         "eighth triplets (dlimit 3 or more) or sixteenth triplets (dlimit 4). Each place costs its timing error "
-         "plus how rare it is: nothing on the beat, little on an eighth, more on a sixteenth, much on a 32nd, "
-         "about a sixteenth's on a triplet, and a value that no single note head writes (five sixteenths) costs "
-         "extra, unless a rest will take up the odd time. Choosing sixteenth triplets for a beat costs less "
-         "than two 32nds: three even notes in half a beat are a triplet, a dotted sixteenth and a 32nd stay "
-         "dotted. The cheapest grid wins. An onset just before a beat may be placed on that beat.",
+         "eighth triplets (dlimit 3 or more) or sixteenth triplets (dlimit 4), or, in a beat of a dotted "
+         "quarter (6/8), a triplet on one of its eighths with the other two straight. Each place costs its "
+         "timing error plus how rare it is: nothing on the beat, little on an eighth, more on a sixteenth, much "
+         "on a 32nd, about a sixteenth's on a triplet, and a value that no single note head writes (five "
+         "sixteenths) costs extra, unless a rest will take up the odd time. A value's triplets cost the same "
+         "in any beat: eighth triplets in a half note's beat (2/2) as in a quarter's. Choosing sixteenth "
+         "triplets for a beat costs less than two 32nds: three even notes in half a beat are a triplet, a "
+         "dotted sixteenth and a 32nd stay dotted, and so on an eighth of 6/8. The cheapest grid wins. An "
+         "onset just before a beat may be placed on that beat.",
          "a reader expects the simplest rhythm that fits what was heard, and a beat heard whole tells three "
          "even notes (a triplet) from a long and a short, where one interval alone could not."),
         ("CHORDS",
