@@ -100,8 +100,8 @@ t_object *make(const std::string &args, bool record) {
 }
 
 // The object: each note a list of four floats, as a sequencer sends it.
-void object_per_note(benchmark::State &state, bool record) {
-    t_object *x = make("", record);
+void object_per_note(benchmark::State &state, bool record, const std::string &args = "") {
+    t_object *x = make(args, record);
     t_atom a[4];
     double base = 0;
     size_t sent = 0;
@@ -136,6 +136,11 @@ void object_per_note(benchmark::State &state, bool record) {
 
 void BM_ObjectPerNote(benchmark::State &state) { object_per_note(state, false); }
 BENCHMARK(BM_ObjectPerNote)->Unit(benchmark::kMicrosecond);
+
+// The same stream heard in 6/8: its beats of a dotted quarter try a triplet
+// on each eighth as well.
+void BM_ObjectPerNoteIn68(benchmark::State &state) { object_per_note(state, false, "120 6 8"); }
+BENCHMARK(BM_ObjectPerNoteIn68)->Unit(benchmark::kMicrosecond);
 
 void BM_ObjectPerNoteRecorded(benchmark::State &state) { object_per_note(state, true); }
 BENCHMARK(BM_ObjectPerNoteRecorded)->Unit(benchmark::kMicrosecond);

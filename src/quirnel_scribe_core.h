@@ -1122,59 +1122,91 @@ private:
             long long pj[kGridPlaces];
             for (int j = 0; j < m; ++j)
                 pj[j] = b.start + static_cast<long long>(floor_of(G.pos[j] * b.len + 0.5));
-            double cost[kMaxBeatOnsets][kGridPlaces][kGridPlaces];
+            // The cheapest places for each place j0 of the first onset, the
+            // first onsets cheapest alone tried first: a j0 whose first
+            // onset alone costs more than the best found cannot win (every
+            // cost is at least 0), nor can a row once all of it does.
             signed char from[kMaxBeatOnsets][kGridPlaces][kGridPlaces];
-            for (int i = 0; i < n; ++i)
-                for (int j = 0; j < m; ++j)
-                    for (int j0 = 0; j0 < m; ++j0) {
-                        cost[i][j][j0] = 1e250;
+            double first[kGridPlaces];
+            int order[kGridPlaces];
+            for (int j0 = 0; j0 < m; ++j0) {
+                first[j0] = 1e250;
+                order[j0] = j0;
+                if (x.pend[0].pinned && j0 != 0)
+                    continue;
+                double c = 0;
+                if (!x.pend[0].pinned) {
+                    const double e = (u[0] - G.pos[j0]) * beatms / local[0];
+                    c = e * e + G.cost[j0];
+                }
+                double vc = 0;
+                if (x.hasprev && !x.pend[0].pinned && !silent && pj[j0] > x.prev.pos &&
+                    !simple_value(pj[j0] - x.prev.pos))
+                    vc = kCostValue;
+                first[j0] = c + vc;
+            }
+            for (int a = 1; a < m; ++a)
+                for (int q = a; q > 0 && first[order[q - 1]] > first[order[q]]; --q) {
+                    const int t = order[q];
+                    order[q] = order[q - 1];
+                    order[q - 1] = t;
+                }
+            int bj = 0, b0 = 0;
+            double least = 1e300;
+            for (int oi = 0; oi < m; ++oi) {
+                const int j0 = order[oi];
+                if (first[j0] >= 1e250 || first[j0] > least || first[j0] + G.beatcost >= bestcost)
+                    continue;
+                double row[kGridPlaces], next[kGridPlaces];
+                for (int j = 0; j < m; ++j) {
+                    row[j] = j == j0 ? first[j0] : 1e250;
+                    from[0][j][j0] = -1;
+                }
+                bool alive = true;
+                for (int i = 1; i < n && alive; ++i) {
+                    double low = 1e300;
+                    for (int j = 0; j < m; ++j) {
+                        next[j] = 1e250;
                         from[i][j][j0] = -1;
                         double c;
                         if (x.pend[i].pinned) {
                             if (j != 0)
                                 continue;
                             c = 0;
-                        } else if (i == 0) {
-                            if (j0 != j)
-                                continue;
-                            const double e = (u[i] - G.pos[j]) * beatms / local[i];
-                            c = e * e + G.cost[j];
                         } else {
                             const double shift = x.pend[0].pinned ? 0 : u[0] - G.pos[j0];
                             const double e = (u[i] - shift - G.pos[j]) * beatms / local[i];
                             c = e * e + G.cost[j];
-                        }
-                        if (i == 0) {
-                            if (x.pend[0].pinned && j0 != 0)
-                                continue;
-                            double vc = 0;
-                            if (x.hasprev && !x.pend[i].pinned && !silent && pj[j] > x.prev.pos &&
-                                !simple_value(pj[j] - x.prev.pos))
-                                vc = kCostValue;
-                            cost[i][j][j0] = c + vc;
-                            continue;
                         }
                         for (int jj = 0; jj <= j; ++jj) {
                             const double crowd =
                                 jj == j && !together(x.pend[i].t - x.pend[i - 1].t) ? kCostCrowd : 0;
                             const double vc =
                                 (pj[j] > pj[jj] && !simple_value(pj[j] - pj[jj]) ? kCostValue : 0) + crowd;
-                            const double t = cost[i - 1][jj][j0] + vc + c;
-                            if (t < cost[i][j][j0]) {
-                                cost[i][j][j0] = t;
+                            const double t = row[jj] + vc + c;
+                            if (t < next[j]) {
+                                next[j] = t;
                                 from[i][j][j0] = static_cast<signed char>(jj);
                             }
                         }
+                        low = next[j] < low ? next[j] : low;
                     }
-            int bj = 0, b0 = 0;
-            double least = 1e300;
-            for (int j = 0; j < m; ++j)
-                for (int j0 = 0; j0 < m; ++j0)
-                    if (cost[n - 1][j][j0] < least) {
-                        least = cost[n - 1][j][j0];
+                    for (int j = 0; j < m; ++j)
+                        row[j] = next[j];
+                    alive = !(low > least || low + G.beatcost >= bestcost);
+                }
+                if (!alive)
+                    continue;
+                // the first cheapest in the order of (j, j0), as one table read row by row finds it
+                for (int j = 0; j < m; ++j)
+                    if (row[j] < least || (row[j] == least && (j < bj || (j == bj && j0 < b0)))) {
+                        least = row[j];
                         bj = j;
                         b0 = j0;
                     }
+            }
+            if (least >= 1e300)
+                continue;
             const double total = least + G.beatcost;
             if (total < bestcost) {
                 bestcost = total;
