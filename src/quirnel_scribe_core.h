@@ -219,6 +219,9 @@ struct Core {
     int ntouch, touchat;
     double histt[kHistory], histq[kHistory];
     int nhist;
+    long long synoff;                    // where in its beat the last long notes began
+    int syncount;                        // ... so many in a row, none on a beat between
+    long long reanchor;                  // ticks the followed beat moves once the onset is placed
     int begun;                           // 1 once the score's start is known
     double lastonset;                    // the last onset heard, ms
 
@@ -1276,6 +1279,14 @@ private:
             push_span(x.restfrom, pos, true, nullptr);
         x.restfrom = -1;
         follow(o.tt, pos);
+        if (x.reanchor != 0) {
+            // the followed beat moves by what the long notes showed; the
+            // notes already written stay as they are
+            x.reftick += static_cast<double>(x.reanchor);
+            for (int k = 0; k < x.nhist; ++k)
+                x.histq[k] += static_cast<double>(x.reanchor);
+            x.reanchor = 0;
+        }
         x.prev = o;
         x.prev.pos = pos;
         x.hasprev = 1;
@@ -1366,12 +1377,44 @@ private:
             if (x.ntouch < kTouch)
                 x.ntouch++;
         }
+        metre_check(p.pos, next);
         const long long cap = longest(p.pos);
         if (end > cap)
             end = cap;
         push_span(p.pos, end, false, &p);
         if (end < next)
             push_span(end, next, true, nullptr);
+    }
+
+    // Long notes begin on beats. Three in a row (from onset to onset two
+    // beats or more) that begin at one place inside their beats, with no
+    // long note on a beat between, show that the followed beat has slipped
+    // (a silence under a drifting tempo, a figure misread): it moves to the
+    // beat they began nearest, so the bars after are written in place.
+    void metre_check(long long s, long long next) {
+        const Beat &b = beat(beat_index(s));
+        if (next - s < 2 * static_cast<long long>(b.len) || s < b.start || s >= b.start + b.len)
+            return;
+        const long long off = s - b.start;
+        if (off == 0) {
+            x.syncount = 0;
+            return;
+        }
+        if (x.syncount > 0 && off == x.synoff) {
+            x.syncount++;
+        } else {
+            x.synoff = off;
+            x.syncount = 1;
+        }
+        if (x.syncount >= 3) {
+            // back to the beat it began in or on to the next, whichever is
+            // nearer; from the middle of the beat, to the stronger place (a
+            // bar line before a beat), else on
+            const long long back = b.start, on = b.start + b.len;
+            const int lb = level_of(b, back), lo = level_of(beat(beat_index(on)), on);
+            x.reanchor = 2 * off > b.len || (2 * off == b.len && lo <= lb) ? on - s : back - s;
+            x.syncount = 0;
+        }
     }
 
     // Whether the silence from the release of p to an onset at tn is a rest:

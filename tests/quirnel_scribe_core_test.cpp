@@ -1745,6 +1745,34 @@ int main(int argc, char **argv) {
     return RUN_ALL_TESTS();
 }
 
+// The beat slips: after two bars of silence the player comes back 150 ms
+// early and stays there, so the entry is placed an eighth before the bar
+// line and every later note with it. Three half notes in a row that begin
+// an eighth into their beats show it: the bars after are written in place
+// again (those before stay as written).
+TEST(quirnel_scribe_core_reanchor, LongNotesOffTheBeatBringTheBeatBack) {
+    const double q = 500;
+    Performance p;
+    p.clock = [=](double b) { return 1000 + b * q - (b >= 11.5 ? 150 : 0); };
+    p.keys = run(0, {{1, C4}, {1, D4}, {1, E4}, {1, F4}, {4, G4}}, .9);
+    for (int bar = 3; bar < 9; ++bar)
+        p.keys = cat(p.keys, run(4.0 * bar, {{2, C4}, {.5, D4}, {.5, E4}, {.5, F4}, {.5, G4}}, .9));
+    p.keys = cat(p.keys, run(36, {{4, C4}}, .9));
+    for (Mode m : {Mode::sequencer, Mode::keyboard}) {
+        SCOPED_TRACE(name_of(m));
+        Scribe x;
+        x.create({120, 4, 4});
+        play(x, p, m);
+        const std::vector<std::string> w = written(x.rec);
+        ASSERT_GE(w.size(), 11u);
+        const std::vector<std::string> tail(w.end() - 11, w.end());
+        EXPECT_TRUE(same("the last two bars and the whole note",
+                         {"8 0 1/2 60", "8 1/2 1/8 62", "8 5/8 1/8 64", "8 3/4 1/8 65", "8 7/8 1/8 67", "9 0 1/2 60",
+                          "9 1/2 1/8 62", "9 5/8 1/8 64", "9 3/4 1/8 65", "9 7/8 1/8 67", "10 0 1 60"},
+                         tail));
+    }
+}
+
 // Faults the fuzzer and the scenarios found: each case played as it was
 // found, the score it writes checked for zero-length pieces and bars not
 // filled, and its notes as a musician reads them.

@@ -76,10 +76,12 @@ HEARING = dict(
         ("FOLLOWING THE PLAYER",
          "The tempo is the line through the placed onsets of the last eight quarter notes, the newest weighing "
          "most, leaning on the tempo followed so far, and each onset pulls the beat half way to itself. The followed "
-         "tempo stays within 0.8 to 1.25 times the tempo set: a bigger change is yours to send ('tempo').",
+         "tempo stays within 0.8 to 1.25 times the tempo set: a bigger change is yours to send ('tempo'). "
+         "Three long notes in a row (two beats or more) begun at one place off the beat mean the beat slipped: "
+         "it moves to the nearest beat.",
          "nobody plays like a click track. A slow drift is followed, and since every onset is placed by where it "
          "falls on the followed beat, not by adding up the intervals before it, one onset early or late never "
-         "shifts the bars after it."),
+         "shifts the bars after it. Long notes begin on beats."),
         ("PLACING ONSETS",
          "A beat is decided when the first onset after it is heard, so the score runs up to a beat and a note "
          "behind the playing. The onsets of a beat are placed together, on the grid that explains them best: "
@@ -88,11 +90,10 @@ HEARING = dict(
          "quarter (6/8), a triplet on one of its eighths with the other two straight. Each place costs its "
          "timing error plus how rare it is: nothing on the beat, little on an eighth, more on a sixteenth, much "
          "on a 32nd, about a sixteenth's on a triplet, and a value that no single note head writes (five "
-         "sixteenths) costs extra, unless a rest will take up the odd time. A value's triplets cost the same "
-         "in any beat: eighth triplets in a half note's beat (2/2) as in a quarter's. Choosing sixteenth "
-         "triplets for a beat costs less than two 32nds: three even notes in half a beat are a triplet, a "
-         "dotted sixteenth and a 32nd stay dotted, and so on an eighth of 6/8. The cheapest grid wins. An "
-         "onset just before a beat may be placed on that beat.",
+         "sixteenths) costs extra, unless a rest will take up the odd time. Eighth triplets cost the same in a "
+         "half's beat as in a quarter's. Sixteenth triplets cost less than two 32nds: three even notes in half "
+         "a beat are a triplet, a dotted sixteenth and a 32nd stay dotted. The cheapest grid wins. An onset "
+         "just before a beat may be placed on that beat.",
          "a reader expects the simplest rhythm that fits what was heard, and a beat heard whole tells three "
          "even notes (a triplet) from a long and a short, where one interval alone could not."),
         ("CHORDS",
