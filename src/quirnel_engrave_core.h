@@ -543,9 +543,12 @@ inline bool value(Score &s, const char *name, int argc, const double *argv) {
         return true;
     }
     if (!std::strcmp(name, "slave")) {
+        if (s.full) {   // said once already
+            clear_burst(s);
+            return true;
+        }
         const int last = s.npieces - 1;
         const int art = b.has_artic ? int(b.artic) : 0;
-        clear_burst(s);
         if (last < 0 || s.pieces[last].kind != Kind::note || open_bar(s).count == 0) {
             error(s, "slave: a chord note with no note piece before it in its bar, not kept");
             return false;
@@ -555,6 +558,7 @@ inline bool value(Score &s, const char *name, int argc, const double *argv) {
             error(s, "slave: a chord holds at most %d notes beside its own, not kept", kMaxChordSize);
             return false;
         }
+        clear_burst(s);
         if (!room(s, 0, 1, 0))
             return false;
         ChordNote &c = s.chords[s.nchords++];
@@ -969,13 +973,19 @@ inline void write_fill(int64_t left, const Writer &w, Text &t) {
         t.put("      <forward><duration>%lld</duration></forward>\n", (long long)(left / w.unit));
 }
 
+// The bars written: all but the one the last bar line opened, while it
+// is empty and nothing stands in it.
+inline int written_bars(const Score &s) {
+    const int open = s.nbars - 1;
+    const bool marked = s.nmarks > 0 && s.marks[s.nmarks - 1].bar == open;
+    return open > 0 && s.bars[open].count == 0 && !marked ? open : s.nbars;
+}
+
 inline void write_bar(const Score &s, Writer &w, Text &t, int b) {
     const Bar &bar = s.bars[b];
     const int64_t meter = meter_length(bar.numer, bar.denom);
     const bool pickup = b == 0 && bar.length < meter && bar.count > 0;
-    const bool last = b == s.nbars - 1;
-    if (last && bar.count == 0 && b > 0 && w.mark >= s.nmarks)
-        return;   // the bar the last bar line opened, still empty
+    const bool last = b == written_bars(s) - 1;
     const Bar &first = s.bars[0];
     const bool counted_from_0 = first.count > 0 && first.length < meter_length(first.numer, first.denom);
     t.put("    <measure number=\"%d\"%s>\n", counted_from_0 ? b : b + 1, pickup ? " implicit=\"yes\"" : "");
@@ -1068,9 +1078,10 @@ inline bool write_some(const Score &s, Writer &w, Out out) {
         w.bar = 0;
         return false;
     }
-    for (int n = 0; n < kBarsPerCall && w.bar < s.nbars; n++)
+    const int bars = written_bars(s);
+    for (int n = 0; n < kBarsPerCall && w.bar < bars; n++)
         write_bar(s, w, t, w.bar++);
-    if (w.bar < s.nbars)
+    if (w.bar < bars)
         return false;
     t.put("  </part>\n</score-partwise>\n");
     w.done = 1;
