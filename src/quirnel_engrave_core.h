@@ -764,21 +764,24 @@ inline void dynamic(Text &t, int level) {
     direction(t, "below", type, "");
 }
 
+// A key or clef mark taken into the writer: whether it changes either.
+inline void take_key_clef(Writer &w, const Mark &m, bool &key, bool &clef) {
+    if (m.kind == MarkKind::key && w.key != m.a) {
+        w.key = m.a;
+        key = true;
+    } else if (m.kind == MarkKind::clef && int(w.clef) != m.a) {
+        w.clef = Clef(m.a);
+        clef = true;
+    }
+}
+
 // The marks of bar b that stand before piece `before`; key and clef
 // changes among them are gathered into one attributes element.
 inline void write_marks(const Score &s, Writer &w, Text &t, int b, int before, Accidentals &acc) {
     bool key = false, clef = false;
     int from = w.mark;
-    for (; w.mark < s.nmarks && s.marks[w.mark].bar == b && s.marks[w.mark].before <= before; w.mark++) {
-        const Mark &m = s.marks[w.mark];
-        if (m.kind == MarkKind::key && w.key != m.a) {
-            w.key = m.a;
-            key = true;
-        } else if (m.kind == MarkKind::clef && int(w.clef) != m.a) {
-            w.clef = Clef(m.a);
-            clef = true;
-        }
-    }
+    for (; w.mark < s.nmarks && s.marks[w.mark].bar == b && s.marks[w.mark].before <= before; w.mark++)
+        take_key_clef(w, s.marks[w.mark], key, clef);
     if (key)
         acc.from_key(w.key);
     write_attributes(t, w, false, key, false, clef, 1);
@@ -863,35 +866,25 @@ inline bool same_tuplet(const Piece &a, const Piece &b) {
     return a.tuplet != 0 && a.tuplet == b.tuplet && a.group == b.group && a.rhy == b.rhy;
 }
 
-inline bool pitch_in_next(const Score &s, const Bar &, int i, int pitch) {
-    for (int j = i + 1; j < s.npieces; j++) {
-        const Piece &n = s.pieces[j];
-        if (n.kind != Kind::note)
-            return false;
-        if (n.pitch == pitch)
-            return true;
-        for (int c = 0; c < n.chord_count; c++)
-            if (s.chords[n.chord_first + c].pitch == pitch)
-                return true;
+// Whether piece i is a note sounding this pitch, itself or in its chord.
+inline bool sounds(const Score &s, int i, int pitch) {
+    if (i < 0 || i >= s.npieces || s.pieces[i].kind != Kind::note)
         return false;
-    }
+    const Piece &p = s.pieces[i];
+    if (p.pitch == pitch)
+        return true;
+    for (int c = 0; c < p.chord_count; c++)
+        if (s.chords[p.chord_first + c].pitch == pitch)
+            return true;
     return false;
 }
 
-// Whether the note piece before i (across a bar line) is tied on at this
-// pitch: it then holds it over.
+// A tie joins a pitch of a tied piece to the same pitch of the next piece,
+// across a bar line too; a pitch the next piece lacks is not tied.
+inline bool tied_to(const Score &s, int i, int pitch) { return s.pieces[i].tie && sounds(s, i + 1, pitch); }
+
 inline bool tied_from(const Score &s, int i, int pitch) {
-    if (i == 0)
-        return false;
-    const Piece &q = s.pieces[i - 1];
-    if (q.kind != Kind::note || !q.tie)
-        return false;
-    if (q.pitch == pitch)
-        return true;
-    for (int c = 0; c < q.chord_count; c++)
-        if (s.chords[q.chord_first + c].pitch == pitch)
-            return true;
-    return false;
+    return i > 0 && s.pieces[i - 1].kind == Kind::note && s.pieces[i - 1].tie && sounds(s, i - 1, pitch);
 }
 
 inline void write_note(const Score &s, const Writer &w, const Bar &bar, int i, int chord, Text &t,
@@ -900,7 +893,7 @@ inline void write_note(const Score &s, const Writer &w, const Bar &bar, int i, i
     const int pitch = chord < 0 ? p.pitch : s.chords[p.chord_first + chord].pitch;
     const int artic = chord < 0 ? p.artic : s.chords[p.chord_first + chord].artic;
     const bool from = tied_from(s, i, pitch);
-    const bool to = p.tie && pitch_in_next(s, bar, i, pitch);
+    const bool to = tied_to(s, i, pitch);
     const Spelled sp = spell(pitch, w.key);
     t.put("      <note>\n");
     if (chord >= 0)
@@ -995,17 +988,8 @@ inline void write_bar(const Score &s, Writer &w, Text &t, int b) {
     // the key and clef marks at the bar's start join its first attributes
     bool key = b == 0, clef = b == 0;
     while (w.mark < s.nmarks && s.marks[w.mark].bar == b && s.marks[w.mark].before <= bar.first &&
-           (s.marks[w.mark].kind == MarkKind::key || s.marks[w.mark].kind == MarkKind::clef)) {
-        const Mark &m = s.marks[w.mark];
-        if (m.kind == MarkKind::key && w.key != m.a) {
-            w.key = m.a;
-            key = true;
-        } else if (m.kind == MarkKind::clef && int(w.clef) != m.a) {
-            w.clef = Clef(m.a);
-            clef = true;
-        }
-        w.mark++;
-    }
+           (s.marks[w.mark].kind == MarkKind::key || s.marks[w.mark].kind == MarkKind::clef))
+        take_key_clef(w, s.marks[w.mark++], key, clef);
     write_attributes(t, w, b == 0, key, time, clef, w.unit);
     Accidentals acc;
     acc.from_key(w.key);

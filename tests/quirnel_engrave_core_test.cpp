@@ -63,6 +63,15 @@ struct Fixture {
         }
     }
 
+    // The MusicXML of a stream that must be taken without an error line.
+    static std::string of(const std::string &stream) {
+        Fixture f;
+        f.feed(stream);
+        for (const auto &e : f.errors)
+            ADD_FAILURE() << e;
+        return f.xml();
+    }
+
     std::string xml() const {
         std::string out;
         en::Writer w;
@@ -288,10 +297,7 @@ TEST(engrave_spelling, accidentals_hold_to_the_bar_line) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
-        f.feed(c.stream);
-        ASSERT_TRUE(f.errors.empty()) << f.errors.front();
-        const std::string x = f.xml();
+        const std::string x = Fixture::of(c.stream);
         std::string got;
         for (size_t at = x.find("<note>"); at != std::string::npos; at = x.find("<note>", at + 1)) {
             const size_t end = x.find("</note>", at);
@@ -386,18 +392,13 @@ TEST(engrave_musicxml, bars_meters_and_rests) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
-        f.feed(c.stream);
-        ASSERT_TRUE(f.errors.empty()) << f.errors.front();
-        const std::string x = f.xml();
+        const std::string x = Fixture::of(c.stream);
         for (const auto &w : c.want)
             EXPECT_NE(x.find(w), std::string::npos) << w << "\n" << x;
         for (const auto &w : c.never)
             EXPECT_EQ(x.find(w), std::string::npos) << w;
     }
-    Fixture f;
-    f.feed(cases[3].stream);
-    EXPECT_EQ(count(f.xml(), "<time>"), 2);
+    EXPECT_EQ(count(Fixture::of(cases[3].stream), "<time>"), 2);
 }
 
 TEST(engrave_musicxml, a_few_bars_a_call) {
