@@ -187,7 +187,9 @@ void error(Score &s, const char *fmt, A... a) {
         s.sink.error(s.sink.ctx, buf);
 }
 
-inline bool whole(double v) { return std::isfinite(v) && v == std::floor(v); }
+// A whole number of a size a score uses (the plug-ins link no maths
+// library, so no floor: a cast, on values the test keeps in range).
+inline bool whole(double v) { return std::fabs(v) < 1e15 && double(int64_t(v)) == v; }
 
 inline int64_t gcd(int64_t a, int64_t b) {
     while (b != 0) {
@@ -217,9 +219,9 @@ inline int normal_of(int t) {
 // A dynamics level as the live view reads it: 1 to 8 are ppp to fff, a
 // larger one is a MIDI velocity in eight steps of 16.
 inline int level_index(double lv) {
-    const double r = std::floor(lv + 0.5);
+    const int r = int(lv + 0.5);   // 0 to 127: rounded to the nearest
     if (r <= 8)
-        return (r < 1 ? 1 : int(r)) - 1;
+        return (r < 1 ? 1 : r) - 1;
     const int v = int(lv / 16);
     return v < 7 ? v : 7;
 }
@@ -402,7 +404,7 @@ inline bool pitch(Score &s, double p) {
         detail::error(s, "pitch %g: needs a MIDI note number, 0 to 127", p);
         return false;
     }
-    s.pitch = int(std::floor(p + 0.5));
+    s.pitch = int(p + 0.5);   // 0 to 127.99: rounded to the nearest
     return true;
 }
 
@@ -487,7 +489,7 @@ inline bool value(Score &s, const char *name, int argc, const double *argv) {
         return true;
     }
     if (!std::strcmp(name, "tuple")) {
-        const bool ok = v == 0 || (whole(v) && v >= 3 && v <= kMaxTuplet && std::fmod(v, 2) == 1);
+        const bool ok = v == 0 || (whole(v) && v >= 3 && v <= kMaxTuplet && int(v) % 2 == 1);
         if (!one(ok, "0 or an odd tuplet number, 3 to 15"))
             return false;
         b.tuple = v;

@@ -28,7 +28,9 @@ SKIP = 77
 
 # [quirnel_score] fed by a qlist: "phrase-in" to its left inlet, "phrase-pitch"
 # to its right inlet (and printed, in order), "phrase-meta" only printed
-# (the key and clef lines are the engraved score's, not the view's)
+# (the key and clef lines are the engraved score's, not the view's); the
+# same stream goes into [quirnel_engrave 4 4], which "phrase-engrave"
+# tells to write its file at the end
 PHRASE_HARNESS = """#N canvas 0 0 600 400 12;
 #X obj 10 10 loadbang;
 #X msg 10 40 read play.txt \\, bang;
@@ -42,9 +44,15 @@ PHRASE_HARNESS = """#N canvas 0 0 600 400 12;
 #X obj 300 185 list trim;
 #X obj 400 100 r phrase-meta;
 #X msg 400 300 \\; pd quit;
+#X obj 10 330 quirnel_engrave 4 4;
+#X obj 200 300 r phrase-engrave;
 #X connect 0 0 1 0;
 #X connect 1 0 2 0;
 #X connect 2 1 11 0;
+#X connect 4 0 12 0;
+#X connect 7 0 12 1;
+#X connect 10 0 12 0;
+#X connect 13 0 12 0;
 #X connect 3 0 4 0;
 #X connect 4 0 5 0;
 #X connect 6 0 7 0;
@@ -154,6 +162,7 @@ def phrase_qlist():
     for line in PHRASE.strip().splitlines():
         where, msg = line.split(" ", 1)
         lines.append(f"0 phrase-{where} {msg};")
+    lines.append("0 phrase-engrave write class.musicxml;")
     return "\n".join(lines) + "\n0;\n"
 
 
@@ -256,6 +265,9 @@ def check(name, lines, tool, schema, tmp):
                        capture_output=True, text=True)
     if v.returncode != 0:
         fails.append(f"{name}: not valid MusicXML 4.0:\n{v.stderr}")
+    written = os.path.join(folder, "class.musicxml")
+    if os.path.exists(written) and open(written).read() != open(ours).read():
+        fails.append(f"{name}: [quirnel_engrave] in Pd wrote otherwise than its core")
     mine = musicxml.read(ours)
     # the stream's own music: every note and chord note, its pitch, place
     # and pieces
@@ -291,6 +303,8 @@ def main():
     fails = []
     lines = run_pd(build, PHRASE_HARNESS, phrase_qlist(), tmp, "phrase")
     fails += check("phrase", lines, tool, schema, tmp)
+    if not os.path.exists(os.path.join(tmp, "phrase", "class.musicxml")):
+        fails.append("phrase: [quirnel_engrave] in Pd wrote no file")
     args, ql = tune_qlist(tmp)
     lines = run_pd(build, TUNE_HARNESS.format(args=args), ql, tmp, "tune")
     fails += check("tune", lines, tool, schema, tmp)

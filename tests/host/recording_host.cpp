@@ -698,3 +698,33 @@ void pd_error(const void * /*object*/, const char *fmt, ...) {
     rhost::console(Kind::Error, "error: ", fmt, ap);
     va_end(ap);
 }
+
+// ---- the patch and its files, as [quirnel_engrave] writes them ----
+// The recording host has no canvas: an object is in no patch, and a file
+// name is taken as it is given (from the folder the host runs in).
+
+t_glist *canvas_getcurrent(void) { return nullptr; }
+
+void canvas_makefilename(const t_glist * /*c*/, const char *file, char *result, int resultsize) {
+    rhost::Counting hostside(false);
+    std::snprintf(result, static_cast<size_t>(resultsize), "%s", file);
+}
+
+FILE *sys_fopen(const char *filename, const char *mode) {
+    rhost::Counting hostside(false);
+    return std::fopen(filename, mode);
+}
+
+int sys_fclose(FILE *stream) {
+    rhost::Counting hostside(false);
+    return std::fclose(stream);
+}
+
+// An inlet that turns what it gets into a message of the object's own: the
+// recording host sends every message to the left inlet, so an inlet here
+// only has to exist.
+t_inlet *inlet_new(t_object * /*owner*/, t_pd * /*dest*/, t_symbol * /*s1*/, t_symbol * /*s2*/) {
+    rhost::Counting hostside(false);
+    static char one_inlet;
+    return reinterpret_cast<t_inlet *>(&one_inlet);
+}
