@@ -42,6 +42,7 @@ typedef struct _quirnel_engrave {
     t_object x_obj;
     t_canvas *canvas;          // the patch whose folder file names start from
     t_outlet *written;
+    char filebuf[4096];        // the file's buffer, so that writing allocates nothing
     core::Score score;         // an hour of playing: sizeof(core::Score), about 2.5 MiB
 } t_quirnel_engrave;
 
@@ -113,6 +114,7 @@ void quirnel_engrave_write(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *a
         pd_error(x, "quirnel_engrave: write %s: cannot open %s for writing", s->s_name, path);
         return;
     }
+    std::setvbuf(f, x->filebuf, _IOFBF, sizeof x->filebuf);
     core::Writer w;
     core::begin(x->score, w);
     // a few bars a call, until the score is written: an hour's score is

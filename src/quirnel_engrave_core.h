@@ -179,6 +179,11 @@ static_assert(sizeof(Score) < 3 * 1024 * 1024, "the stated memory bound");
 // ---------------------------------------------------------------- helpers
 namespace detail {
 
+inline void error(Score &s, const char *text) {
+    if (s.sink.error)
+        s.sink.error(s.sink.ctx, text);
+}
+
 template <class... A>
 void error(Score &s, const char *fmt, A... a) {
     char buf[200];
@@ -698,6 +703,10 @@ namespace detail {
 
 struct Text {
     Out out;
+    void put(const char *text) {
+        if (out.text)
+            out.text(out.ctx, text, std::strlen(text));
+    }
     template <class... A>
     void put(const char *fmt, A... a) {
         char buf[512];

@@ -48,9 +48,12 @@ TEST(quirnel_engrave, writes_the_score_its_messages_make) {
         rhost::send(&x->x_obj, m);
     char dir[] = "/tmp/quirnel_engrave_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
+    // a file name is taken from the patch's folder
     const std::string file = std::string(dir) + "/two.musicxml";
+    rhost::patch_folder(dir);
     rhost::clear();
-    rhost::send(&x->x_obj, "write " + file);
+    rhost::send(&x->x_obj, "write two.musicxml");
+    rhost::patch_folder("");
     EXPECT_EQ(rhost::lines(), std::vector<std::string>{"written: 2"});
     const std::string xml = slurp(file);
     std::remove(file.c_str());

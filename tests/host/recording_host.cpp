@@ -700,14 +700,29 @@ void pd_error(const void * /*object*/, const char *fmt, ...) {
 }
 
 // ---- the patch and its files, as [quirnel_engrave] writes them ----
-// The recording host has no canvas: an object is in no patch, and a file
-// name is taken as it is given (from the folder the host runs in).
+// The recording host has no canvas: an object is in no patch, and a
+// relative file name starts from the folder rhost::patch_folder set.
+
+namespace rhost {
+namespace {
+std::string &folder_of_patch() {
+    static auto *folder = new std::string;
+    return *folder;
+}
+}  // namespace
+
+void patch_folder(const std::string &folder) { folder_of_patch() = folder; }
+}  // namespace rhost
 
 t_glist *canvas_getcurrent(void) { return nullptr; }
 
 void canvas_makefilename(const t_glist * /*c*/, const char *file, char *result, int resultsize) {
     rhost::Counting hostside(false);
-    std::snprintf(result, static_cast<size_t>(resultsize), "%s", file);
+    const std::string &folder = rhost::folder_of_patch();
+    if (file[0] == '/' || folder.empty())
+        std::snprintf(result, static_cast<size_t>(resultsize), "%s", file);
+    else
+        std::snprintf(result, static_cast<size_t>(resultsize), "%s/%s", folder.c_str(), file);
 }
 
 FILE *sys_fopen(const char *filename, const char *mode) {
