@@ -20,6 +20,15 @@
 
 #include "quirnel_common.h"
 
+// The C library's headers come before the pragma below, so that their
+// functions stay the C library's.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
 // On macOS the core's functions are made internal, as the scribe's are
 // (see quirnel_scribe.cpp): the Zig linker lists every symbol that is not
 // local among the exports.
@@ -31,9 +40,6 @@
 #pragma clang attribute pop
 #endif
 
-#include <cstdio>
-#include <type_traits>
-
 namespace core = quirnel::engrave;
 
 static t_class *quirnel_engrave_class;
@@ -43,7 +49,7 @@ typedef struct _quirnel_engrave {
     t_canvas *canvas;          // the patch whose folder file names start from
     t_outlet *written;
     char filebuf[4096];        // the file's buffer, so that writing allocates nothing
-    core::Score score;         // an hour of playing: sizeof(core::Score), about 2.5 MiB
+    core::Score score;         // an hour of playing: sizeof(core::Score), about 2.3 MiB
 } t_quirnel_engrave;
 
 static_assert(std::is_trivial_v<t_quirnel_engrave>, "the host allocates the record; no constructor runs");

@@ -51,7 +51,7 @@
 //
 // A plain type, trivial, zero-filled: call init() once before use. It holds
 // an hour of playing in fixed storage (kMaxPieces and the others below; at
-// most sizeof(Score), some 2.5 MiB); when full it says so once through the
+// most sizeof(Score), 2.3 MiB); when full it says so once through the
 // error sink and keeps the score it has. No allocation, no exceptions, and
 // every call does bounded work.
 #pragma once
@@ -1068,7 +1068,9 @@ inline bool write_some(const Score &s, Writer &w, Out out) {
     if (w.bar < 0) {
         t.put("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
               "<score-partwise version=\"4.0\">\n"
-              "  <part-list>\n    <score-part id=\"P1\"><part-name>Music</part-name></score-part>\n"
+              "  <part-list>\n    <score-part id=\"P1\">\n      <part-name>Music</part-name>\n"
+              "      <score-instrument id=\"P1-I1\"><instrument-name>Piano</instrument-name></score-instrument>\n"
+              "    </score-part>\n"
               "  </part-list>\n  <part id=\"P1\">\n");
         w.bar = 0;
         return false;

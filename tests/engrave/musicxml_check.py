@@ -7,12 +7,14 @@ written as MusicXML, which must
 - validate against the MusicXML 4.0 schema (xmllint),
 - hold the notes, values, tied pieces and bars that the stream itself
   says (score_stream's reading, the pitches beside it),
-- and be opened by MuseScore 3, whose own MusicXML export must hold the
-  same notes, values, ties and bars (both read by the same parser).
+- and be opened by MuseScore 3 without a complaint, written as PDF and PNG,
+  and its own MusicXML export must hold the same notes, values, ties and
+  bars (both read by the same parser).
 
 usage: musicxml_check.py BUILD STREAM_TOOL SCHEMA WORKDIR
 Exit 77 (skipped) only when xmllint or mscore3 is not installed."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -276,11 +278,13 @@ def check(name, lines, tool, schema, tmp):
     fails += compare(name, held, told, "our notes and the stream's")
     theirs = os.path.join(folder, "mscore.musicxml")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    for out in (theirs, os.path.join(folder, "mscore.png")):
+    for out in (theirs, os.path.join(folder, "mscore.pdf"), os.path.join(folder, "mscore.png")):
         m = subprocess.run(["mscore3", "-o", out, ours], capture_output=True, text=True,
                            env=env, timeout=180)
-        if m.returncode != 0:
-            fails.append(f"{name}: mscore3 could not write {os.path.basename(out)}:\n{m.stderr[-2000:]}")
+        said = [l for l in (m.stdout + m.stderr).splitlines() if re.search(r"error|warning", l, re.I)]
+        if m.returncode != 0 or said:
+            fails.append(f"{name}: mscore3 complained writing {os.path.basename(out)}:\n"
+                         + "\n".join(said or [m.stderr[-2000:]]))
     if os.path.exists(theirs):
         back = musicxml.read(theirs)
         fails += compare(name, back["notes"], mine["notes"], "MuseScore's notes and ours")
