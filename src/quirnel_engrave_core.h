@@ -40,7 +40,8 @@
 // (chord notes take no time). A bar line that closes an empty bar draws
 // nothing and is not kept. Writing, a first bar shorter than its meter is
 // a pickup, and any later bar shorter than its meter is filled up with
-// rests; a bar of rests only that fills its meter is one whole-bar rest.
+// rests; a bar of rests only that fills its meter, or an empty one (of a
+// score that holds nothing yet), is one whole-bar rest.
 //
 // Spelling: a key of N sharps (N > 0) or flats (N < 0) spells the notes of
 // its scale as its scale does (F# major's E#), other white keys as
@@ -297,7 +298,7 @@ inline void reach_wedge(Score &s, double place) {
 }
 
 // The note or rest piece of a burst, checked whole before it is kept.
-void add_piece(Score &s, Kind kind, double place) {
+inline void add_piece(Score &s, Kind kind, double place) {
     Burst &b = s.burst;
     const char *what = kind == Kind::note ? "note" : "rest";
     if (!b.has_rhy || !b.has_dur) {
@@ -386,7 +387,7 @@ inline void reset(Score &s) {
     s.bars[0].denom = s.denom;
     s.pitch = -1;
     s.group = 0;
-    s.gcd = kQuarter;
+    s.gcd = detail::gcd(kQuarter, detail::meter_length(s.numer, s.denom));
     s.full = 0;
     s.open_wedge = -1;
     s.sink = keep;
@@ -1004,11 +1005,11 @@ inline void write_bar(const Score &s, Writer &w, Text &t, int b) {
     write_attributes(t, w, b == 0, key, time, clef, w.unit);
     Accidentals acc;
     acc.from_key(w.key);
-    bool rests_only = bar.count > 0;
+    bool rests_only = true;
     for (int i = bar.first; i < bar.first + bar.count; i++)
         if (s.pieces[i].kind == Kind::note)
             rests_only = false;
-    if (rests_only && bar.length == meter) {
+    if (rests_only && (bar.length == meter || bar.count == 0)) {
         write_marks(s, w, t, b, bar.first + bar.count, acc);   // a silent bar: its marks stand first
         t.put("      <note>\n        <rest measure=\"yes\"/>\n        <duration>%lld</duration>\n"
               "        <voice>1</voice>\n      </note>\n", (long long)(meter / w.unit));
