@@ -20,25 +20,15 @@
 
 #include "quirnel_common.h"
 
-// The C library's headers come before the pragma below, so that their
-// functions stay the C library's.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
-
-// On macOS the core's functions are made internal, as the scribe's are
-// (see quirnel_scribe.cpp): the Zig linker lists every symbol that is not
-// local among the exports.
-#if defined(__APPLE__) && defined(__clang__)
-#pragma clang attribute push(__attribute__((internal_linkage)), apply_to = function)
-#endif
+QUIRNEL_CORE_BEGIN
 #include "quirnel_engrave_core.h"
-#if defined(__APPLE__) && defined(__clang__)
-#pragma clang attribute pop
-#endif
+QUIRNEL_CORE_END
 
 namespace core = quirnel::engrave;
 
