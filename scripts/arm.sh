@@ -32,7 +32,7 @@ for arch in arm64:aarch64-linux-gnu:aarch64 armhf:arm-linux-gnueabihf:arm; do
 
   echo "==== every scenario on Debian's Pd for $name (qemu)"
   pd=$(./scripts/arm-pd.sh $name | tail -n 1)
-  for cls in metrafit quirnel_barclock quirnel_counter quirnel_scribe; do
+  for cls in $(sed -n 's/^set(QUIRNEL_CLASSES \(.*\))$/\1/p' CMakeLists.txt); do
     [ -x build/tests/${cls}_test ] || continue
     if PATH="$PWD/tests/arm/qemu-pd:$PATH" QUIRNEL_ARM_PD=$pd QUIRNEL_ARM_PLUGINS=$PWD/$dir \
        QUIRNEL_ARM_QEMU=qemu-$(echo $arch | cut -d: -f3)-static QUIRNEL_ARM_SYSROOT=/usr/$triple \

@@ -10,6 +10,8 @@ packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-de
 packages="$packages python3 python3-pyelftools python3-pefile python3-macholib tcl pd-deken"
 # the transcription tests and benchmark: their harness and abcmidi's tunes
 packages="$packages abcmidi"
+# the engraved score's MusicXML: checked against the schema and read by MuseScore 3
+packages="$packages libxml2-utils musescore3"
 # clang with libFuzzer builds the fuzz targets
 packages="$packages clang libclang-rt-14-dev"
 # the score view's picture test renders in the real Pd GUI under Xvfb

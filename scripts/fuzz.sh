@@ -10,8 +10,9 @@
 set -eu
 secs=${1:-60}
 [ $# -gt 0 ] && shift
-classes=${*:-metrafit quirnel_barclock quirnel_counter quirnel_scribe}
 cd "$(dirname "$0")/.."
+# every class of the library, as CMakeLists.txt lists them, unless named
+classes=${*:-$(sed -n 's/^set(QUIRNEL_CLASSES \(.*\))$/\1/p' CMakeLists.txt)}
 ./scripts/build.sh >/dev/null
 out=build/fuzz
 mkdir -p "$out"

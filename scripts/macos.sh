@@ -21,7 +21,8 @@ objdump=llvm-objdump-14
 # with macOS 11 (Big Sur), the first macOS for Apple Silicon.
 minos=11.0
 out=build-mac
-classes="metrafit quirnel_barclock quirnel_counter quirnel_scribe"
+# every class of the library, as CMakeLists.txt lists them
+classes=$(sed -n 's/^set(QUIRNEL_CLASSES \(.*\))$/\1/p' CMakeLists.txt)
 
 # m_pd.h alone: the build machine's own system headers must stay unseen.
 mkdir -p $out/pd-include $out/arm64 $out/x86_64

@@ -9,6 +9,22 @@
 #include <climits>
 #include <cmath>
 
+// On macOS a core's functions (a header of src/ that knows nothing of Pd)
+// are made internal, local to the plug-in: the Zig linker that builds the
+// macOS plug-ins lists every symbol that is not, hidden ones too, among the
+// exports beside the setup entry, and the compiler keeps some of a core's
+// inline functions out of line as such. A core is included between these
+// two, after the C library's headers it uses, which must stay the C
+// library's.
+#if defined(__APPLE__) && defined(__clang__)
+#define QUIRNEL_CORE_BEGIN \
+    _Pragma("clang attribute push(__attribute__((internal_linkage)), apply_to = function)")
+#define QUIRNEL_CORE_END _Pragma("clang attribute pop")
+#else
+#define QUIRNEL_CORE_BEGIN
+#define QUIRNEL_CORE_END
+#endif
+
 // Only the setup entry is seen by the host; everything else stays inside.
 #if defined(_WIN32)
 #define QUIRNEL_EXPORT extern "C" __declspec(dllexport)

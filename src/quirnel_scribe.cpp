@@ -21,17 +21,9 @@
 #include "quirnel_common.h"
 
 #include <cstdio>
-// On macOS the core's functions are made internal (local to the plug-in):
-// the Zig linker that builds the macOS plug-ins lists every symbol that is
-// not, hidden ones too, among the exports beside the setup entry, and the
-// compiler keeps some of the core's inline functions out of line as such.
-#if defined(__APPLE__) && defined(__clang__)
-#pragma clang attribute push(__attribute__((internal_linkage)), apply_to = function)
-#endif
+QUIRNEL_CORE_BEGIN
 #include "quirnel_scribe_core.h"
-#if defined(__APPLE__) && defined(__clang__)
-#pragma clang attribute pop
-#endif
+QUIRNEL_CORE_END
 
 #include <type_traits>
 

@@ -24,7 +24,7 @@ fi
 host="class_new class_addbang class_doaddfloat class_addlist class_addmethod gensym pd_new
 outlet_new outlet_float outlet_bang outlet_list outlet_anything atom_getfloat atom_getfloatarg
 post pd_error clock_new clock_free clock_delay clock_unset clock_getlogicaltime
-clock_gettimesince"
+clock_gettimesince inlet_new canvas_getcurrent canvas_makefilename sys_fopen sys_fclose"
 for sym in $(nm -D --undefined-only "$plugin" | awk '$1 != "w" {print $2}'); do
   case $sym in
     *@GLIBC_*) continue ;;

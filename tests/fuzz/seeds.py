@@ -31,6 +31,10 @@ SELECTORS = {
                         "articulation"],
     "quirnel_scribe": ["float", "tempo", "meter", "plimit", "dlimit", "chordwin", "restmin",
                        "pickup", "start", "flush", "reset", "args"],
+    "quirnel_engrave": ["off", "rhy", "dur", "grp", "gcount", "tie", "bm", "rest", "rhyrest",
+                        "bar", "slave", "numer", "denom", "tail", "tuple", "bpm", "g_obj",
+                        "n_obj", "debugger", "groupid", "artic", "dyn", "revise", "pitch",
+                        "clef", "key", "reset", "clear", "write"],
 }
 TIMED = {"quirnel_scribe"}
 
@@ -52,7 +56,7 @@ def seed(cls, args, messages):
     out = bytes([len(args)]) + b"".join(atom(a) for a in args)
     for text in messages:
         sel, *rest = text.split()
-        values = [v if v in HOSTILE else float(v) for v in rest]
+        values = [v if v in HOSTILE or v.startswith("sym:") else float(v) for v in rest]
         names = SELECTORS[cls] + ["list", "unknown"] + (["wait"] if cls in TIMED else [])
         out += bytes([names.index(sel), len(values)]) + b"".join(atom(v) for v in values)
     return out
@@ -128,6 +132,20 @@ SEEDS = {
                          "pickup -1 4", "start -nan", "plimit 1e-45", "dlimit 2.5",
                          "chordwin inf", "restmin -0", "args inf nan 2^31 -2^31 1e-38",
                          "float 1", "unknown 1 2", "flush"]),
+    },
+    "quirnel_engrave": {
+        # a bar of 4/4: a chord, a note tied over the bar line, marks, a write
+        "phrase": ([4, 4], ["n_obj 0", "denom 4", "numer 4", "pitch 60", "n_obj 1",
+                            "tuple 0", "artic 1", "bm 0", "tie 0", "dur 1", "rhy 4", "off 0",
+                            "pitch 64", "artic 0", "n_obj 2", "slave", "n_obj 3",
+                            "bpm 0 96 4", "n_obj 4", "dyn 0 3 2.5 6 1", "key -3",
+                            "pitch 67", "n_obj 5", "tuple 3", "bm 1", "tie 1", "dur 2",
+                            "rhy 8", "off 1.5", "n_obj 6", "bar 2", "clef sym:x",
+                            "write sym:note"]),
+        # values no score has
+        "hostile": ([], ["rhy nan", "dur inf", "tuple 2^31", "artic -1", "off 3e38",
+                         "pitch 1e30", "key 1e-45", "numer 2^24", "dyn -inf 1",
+                         "bpm 1 2", "slave 1", "write sym:", "write sym:4/4", "reset"]),
     },
 }
 

@@ -698,3 +698,48 @@ void pd_error(const void * /*object*/, const char *fmt, ...) {
     rhost::console(Kind::Error, "error: ", fmt, ap);
     va_end(ap);
 }
+
+// ---- the patch and its files, as [quirnel_engrave] writes them ----
+// The recording host has no canvas: an object is in no patch, and a
+// relative file name starts from the folder rhost::patch_folder set.
+
+namespace rhost {
+namespace {
+std::string &folder_of_patch() {
+    static auto *folder = new std::string;
+    return *folder;
+}
+}  // namespace
+
+void patch_folder(const std::string &folder) { folder_of_patch() = folder; }
+}  // namespace rhost
+
+t_glist *canvas_getcurrent(void) { return nullptr; }
+
+void canvas_makefilename(const t_glist * /*c*/, const char *file, char *result, int resultsize) {
+    rhost::Counting hostside(false);
+    const std::string &folder = rhost::folder_of_patch();
+    if (file[0] == '/' || folder.empty())
+        std::snprintf(result, static_cast<size_t>(resultsize), "%s", file);
+    else
+        std::snprintf(result, static_cast<size_t>(resultsize), "%s/%s", folder.c_str(), file);
+}
+
+FILE *sys_fopen(const char *filename, const char *mode) {
+    rhost::Counting hostside(false);
+    return std::fopen(filename, mode);
+}
+
+int sys_fclose(FILE *stream) {
+    rhost::Counting hostside(false);
+    return std::fclose(stream);
+}
+
+// An inlet that turns what it gets into a message of the object's own: the
+// recording host sends every message to the left inlet, so an inlet here
+// only has to exist.
+t_inlet *inlet_new(t_object * /*owner*/, t_pd * /*dest*/, t_symbol * /*s1*/, t_symbol * /*s2*/) {
+    rhost::Counting hostside(false);
+    static char one_inlet;
+    return reinterpret_cast<t_inlet *>(&one_inlet);
+}

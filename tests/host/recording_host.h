@@ -51,6 +51,11 @@ void provide(const std::string &name, Setup setup);
 // logical time begins again at 0 and no clock is set.
 void restart();
 
+// The folder a patch's relative file names start from (canvas_makefilename),
+// as Pd takes them from the patch's own folder; empty: the folder the host
+// runs in.
+void patch_folder(const std::string &folder);
+
 // Names used in the trace lines for the outlets of the objects created
 // from now on, left to right (a patch with one [print NAME] per outlet).
 void name_outlets(const std::vector<std::string> &names);

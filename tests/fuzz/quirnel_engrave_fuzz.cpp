@@ -1,0 +1,42 @@
+// Fuzz target: hostile values of the counter's stream, pitches, clefs,
+// keys and writes for quirnel_engrave.
+#include "quirnel_engrave.cpp"
+
+#include "fuzz_driver.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A write names its file from the fuzzer's symbols: the files go into a
+// folder of the target's own (its "patch's folder"), not where it is run.
+const bool in_own_folder = [] {
+    char dir[] = "/tmp/quirnel_engrave_fuzz_XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        return false;
+    rhost::patch_folder(dir);
+    return true;
+}();
+
+// A value is kept or refused with one line; a write says its bars once.
+const char *engrave_limits(const t_object *obj, const std::vector<rhost::Event> &sent) {
+    const auto *x = reinterpret_cast<const t_quirnel_engrave *>(obj);
+    const std::vector<t_outlet *> outlets = rhost::outlets(obj);
+    if (!in_own_folder)
+        return "no folder of its own for the files written";
+    if (outlets.size() != 1 || outlets[0] != x->written)
+        return "the outlet is not written";
+    if (fuzz::count(sent, rhost::Kind::Float, 0) > 1)
+        return "more than one count of bars";
+    if (fuzz::count(sent, rhost::Kind::Error, -1) > 1)
+        return "more than one error line";
+    const core::Score &s = x->score;
+    if (s.nbars < 1 || s.nbars > core::kMaxBars || s.npieces > core::kMaxPieces ||
+        s.nchords > core::kMaxChordNotes || s.nmarks > core::kMaxMarks)
+        return "the score's counts are past its storage";
+    return nullptr;
+}
+
+}  // namespace
+
+QUIRNEL_FUZZ_TARGET(quirnel_engrave, t_quirnel_engrave, engrave_limits)
