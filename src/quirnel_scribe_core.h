@@ -1113,6 +1113,16 @@ private:
             const double ioi = x.pend[0].t - x.prev.t, gap = x.pend[0].t - x.prev.rel;
             silent = rest_after(x.prev, x.pend[0].t) || (gap >= k32nd * x.mpt && gap > kRestBeatShare * ioi);
         }
+        // the next beat is played by the onset nearest it: one heard after
+        // this beat that lies nearer its start leaves no room to carry an
+        // earlier one there (a 32nd just before the beat stays a 32nd)
+        double carry[kMaxBeatOnsets];
+        {
+            const bool heard = n < x.npend && !x.pend[n].pinned;
+            const double nextd = heard ? std::fabs(tick_of(x.pend[n].tt) - static_cast<double>(b.start + b.len)) : 0;
+            for (int i = 0; i < n; ++i)
+                carry[i] = heard && !x.pend[i].pinned && (1 - u[i]) * b.len > nextd ? kCostCrowd : 0;
+        }
         int best = -1;
         double bestcost = 1e300;
         int bestpick[kMaxBeatOnsets];
@@ -1140,7 +1150,7 @@ private:
                 double c = 0;
                 if (!x.pend[0].pinned) {
                     const double e = (u[0] - G.pos[j0]) * beatms / local[0];
-                    c = e * e + G.cost[j0];
+                    c = e * e + G.cost[j0] + (j0 == m - 1 ? carry[0] : 0);
                 }
                 double vc = 0;
                 if (x.hasprev && !x.pend[0].pinned && !silent && pj[j0] > x.prev.pos &&
@@ -1179,7 +1189,7 @@ private:
                         } else {
                             const double shift = x.pend[0].pinned ? 0 : u[0] - G.pos[j0];
                             const double e = (u[i] - shift - G.pos[j]) * beatms / local[i];
-                            c = e * e + G.cost[j];
+                            c = e * e + G.cost[j] + (j == m - 1 ? carry[i] : 0);
                         }
                         for (int jj = 0; jj <= j; ++jj) {
                             const double crowd =

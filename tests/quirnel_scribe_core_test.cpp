@@ -1024,6 +1024,14 @@ std::vector<Case> triplets() {
          {steady(90),
           cat(run(0, {{.5, C4}, {.375, D4}, {.125, E4}, {.5, F4}, {1.5, G4}}, .9, {2, -3, 2, -1, 1}), run(3, {{3, C4}}, .9))},
          {"1 0 1/8 60", "1 1/8 3/32 62", "1 7/32 1/32 64", "1 1/4 1/8 65", "1 3/8 3/8 67", "2 0 3/4 60"}},
+        // ... and on the last eighth, where the 32nd is not carried onto the
+        // next beat: the note heard nearer that beat plays it
+        {"dotted_sixteenth_and_32nd_before_a_beat_of_6_8",
+         90,
+         6,
+         8,
+         {steady(90), cat(run(0, {{1, C4}, {.375, D4}, {.125, E4}, {1.5, F4}}, .9, {2, -3, 2, -1}), run(3, {{3, G4}}, .9))},
+         {"1 0 1/4 60", "1 1/4 3/32 62", "1 11/32 1/32 64", "1 3/8 3/8 65", "2 0 3/4 67"}},
         // 2/2: eighth triplets in a beat of a half cost what they cost in a
         // beat of a quarter
         {"eighth_triplets_in_cut_time",

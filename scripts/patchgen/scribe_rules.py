@@ -93,7 +93,7 @@ HEARING = dict(
          "sixteenths) costs extra, unless a rest will take up the odd time. Eighth triplets cost the same in a "
          "half's beat as in a quarter's. Sixteenth triplets cost less than two 32nds: three even notes in half "
          "a beat are a triplet, a dotted sixteenth and a 32nd stay dotted. The cheapest grid wins. An onset "
-         "just before a beat may be placed on that beat.",
+         "just before a beat may be placed on that beat, unless the next onset is nearer it.",
          "a reader expects the simplest rhythm that fits what was heard, and a beat heard whole tells three "
          "even notes (a triplet) from a long and a short, where one interval alone could not."),
         ("CHORDS",
