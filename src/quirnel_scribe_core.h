@@ -1417,12 +1417,12 @@ private:
             x.syncount = 1;
         }
         if (x.syncount >= 3) {
-            // back to the beat it began in or on to the next, whichever is
-            // nearer; from the middle of the beat, to the stronger place (a
-            // bar line before a beat), else on
+            // back to the beat it began in or on to the next: the stronger
+            // place (a bar line before a beat: long notes begin on strong
+            // beats), else the nearer
             const long long back = b.start, on = b.start + b.len;
             const int lb = level_of(b, back), lo = level_of(beat(beat_index(on)), on);
-            x.reanchor = 2 * off > b.len || (2 * off == b.len && lo <= lb) ? on - s : back - s;
+            x.reanchor = lo < lb || (lo == lb && 2 * off >= b.len) ? on - s : back - s;
             x.syncount = 0;
         }
     }
