@@ -557,8 +557,10 @@ inline bool value(Score &s, const char *name, int argc, const double *argv) {
         }
         const int last = s.npieces - 1;
         const int art = b.has_artic ? int(b.artic) : 0;
-        if (last < 0 || s.pieces[last].kind != Kind::note || open_bar(s).count == 0) {
-            error(s, "slave: a chord note with no note piece before it in its bar, not kept");
+        // the counter sends the bar line that a note's end brings before
+        // that note's chord notes: they are still the last note's
+        if (last < 0 || s.pieces[last].kind != Kind::note) {
+            error(s, "slave: a chord note with no note piece before it, not kept");
             return false;
         }
         Piece &pc = s.pieces[last];

@@ -187,6 +187,9 @@ TEST(engrave_stream, each_kind_of_object_is_held_in_its_bar) {
         {"a chord takes the pitch sent before slave, on the piece before",
          k44 + "pitch 60;" + note(4, 1) + "pitch 64;" + kChord + "pitch 67;" + kChord + "pitch 62;" + note(4, 1),
          "[4/4] 60+64+67:1/4 62:1/4"},
+        {"a chord note after the bar line its note's end brought is still that note's",
+         k44 + "pitch 60;" + note(1, 1) + kBar + "pitch 64;" + kChord + "pitch 62;" + note(4, 1),
+         "[4/4] 60+64:1/1 | [4/4] 62:1/4"},
         {"a chord note's articulation comes before its n_obj",
          k44 + "pitch 60;" + note(4, 1, 0, 0, 0, 1) + "pitch 64; artic 2; n_obj 1; slave;", "[4/4] 60+64:1/4a1"},
         {"eighth triplets last a twelfth each", k44 + "pitch 60;" + note(8, 1, 0, 0, 3) + note(8, 1, 0, 1, 3) +
