@@ -418,6 +418,10 @@ inline void set_clef(Score &s, Clef c) {
     if (s.clef == c)
         return;
     s.clef = c;
+    if (s.npieces == 0) {   // before the first note: the score's own clef
+        s.clef0 = c;
+        return;
+    }
     if (Mark *m = detail::add_mark(s, MarkKind::clef))
         m->a = int8_t(c);
 }
@@ -430,6 +434,10 @@ inline bool key(Score &s, double n) {
     if (s.key == int(n))
         return true;
     s.key = int(n);
+    if (s.npieces == 0) {   // before the first note (after a tempo mark too): the score's own key
+        s.key0 = s.key;
+        return true;
+    }
     if (Mark *m = detail::add_mark(s, MarkKind::key))
         m->a = int8_t(n);
     return true;
