@@ -308,42 +308,65 @@ ctr.c(c_sp2, 1, c_gb, 0)
 ctr.c(c_t2, 0, c_ga, 0)
 ctr.c(c_not, 0, c_ga, 1)
 ctr.c(c_tf, 0, c_gb, 1)
-# building the holder: clear, r, counter, tags, s, connections, then a clean page
-c_b = ctr.obj('t b b b l b b', 20, 440)
+# building the holder: clear, r, counter, tags, s, the engraved score and
+# its two receives, connections, then the clef to the engraved score and a
+# clean page
+c_b = ctr.obj('t b b l b b l b b', 20, 440)
 ctr.c(c_ga, 0, c_b, 0)
 ctr.c(c_gb, 0, c_b, 0)
 c_hs = ctr.obj('s pd-$0-holder', 20, 660)
 c_clear = ctr.msg('clear', 560, 470)
-ctr.c(c_b, 5, c_clear, 0)
+ctr.c(c_b, 7, c_clear, 0)
 ctr.c(c_clear, 0, c_hs, 0)
 c_f1 = ctr.obj('f $0', 460, 470)
-ctr.c(c_b, 4, c_f1, 0)
+ctr.c(c_b, 6, c_f1, 0)
 c_n1 = ctr.obj('makefilename qs%d-cin', 460, 500)
 c_p1 = ctr.obj('list prepend obj 10 10 r', 460, 530)
 c_t1 = ctr.obj('list trim', 460, 560)
 ctr.chain(c_f1, c_n1, c_p1, c_t1, c_hs)
 c_pc = ctr.obj('list prepend obj 10 40 quirnel_counter', 220, 500)
 c_tc = ctr.obj('list trim', 220, 530)
-ctr.c(c_b, 3, c_pc, 0)
+ctr.c(c_b, 5, c_pc, 0)
 ctr.chain(c_pc, c_tc, c_hs)
 build = ['obj %d %d list prepend %s' % (10 + 110 * (k % 8), 80 + 30 * (k // 8), n) for k, n in enumerate(OUTS)]
 build += ['obj 10 190 list trim']
 c_bm = ctr.msg(' , '.join(build), 20, 600)
-ctr.c(c_b, 2, c_bm, 0)
+ctr.c(c_b, 4, c_bm, 0)
 ctr.c(c_bm, 0, c_hs, 0)
 c_f2 = ctr.obj('f $0', 600, 530)
-ctr.c(c_b, 1, c_f2, 0)
+ctr.c(c_b, 3, c_f2, 0)
 c_n2 = ctr.obj('makefilename qs%d-cout', 600, 560)
 c_p2 = ctr.obj('list prepend obj 10 220 s', 600, 590)
 c_t2b = ctr.obj('list trim', 600, 620)
 ctr.chain(c_f2, c_n2, c_p2, c_t2b, c_hs)
+# the engraved score is made with the counter's arguments, so that both
+# count in the same meter; it hears the stream and the pitches by name
+c_pe = ctr.obj('list prepend obj 10 250 quirnel_engrave', 740, 500)
+c_te = ctr.obj('list trim', 740, 530)
+ctr.c(c_b, 2, c_pe, 0)
+ctr.chain(c_pe, c_te, c_hs)
+c_f3 = ctr.obj('f $0', 740, 590)
+ctr.c(c_b, 1, c_f3, 0)
+c_n3 = ctr.obj('makefilename qs%d', 740, 620)
+c_m3 = ctr.msg('obj 10 280 r $1-eng , obj 200 280 r $1-epitch', 740, 650)
+ctr.chain(c_f3, c_n3, c_m3, c_hs)
+ENG = 2 + len(OUTS) + 2
 conns = ['connect 0 0 1 0'] + ['connect 1 %d %d 0' % (k, 2 + k) for k in range(len(OUTS))]
 conns += ['connect %d 0 25 0' % (2 + k) for k in range(len(OUTS))] + ['connect 25 0 26 0']
-c_ready = ctr.obj('t b b', 20, 690)
+conns += ['connect %d 0 %d 0' % (ENG + 1, ENG), 'connect %d 0 %d 1' % (ENG + 2, ENG)]
+c_ready = ctr.obj('t b b b', 20, 690)
 ctr.c(c_b, 0, c_ready, 0)
 c_cm = ctr.msg(' , '.join(conns), 20, 720)
-ctr.c(c_ready, 1, c_cm, 0)
+ctr.c(c_ready, 2, c_cm, 0)
 ctr.c(c_cm, 0, c_hs, 0)
+# a clef given as argument reaches the engraved score once it is there
+c_ci = ctr.msg(str(I['CLEF']), 340, 690)
+ctr.c(c_ready, 1, c_ci, 0)
+c_cr = ctr.obj('tabread qs$0', 340, 720)
+c_cs = ctr.obj('sel 1', 340, 750)
+c_cb = ctr.msg('clef bass', 340, 780)
+ctr.chain(c_ci, c_cr, c_cs, c_cb)
+ctr.c(c_cb, 0, ctr.obj('s qs$0-eng', 340, 810), 0)
 ctr.c(c_ready, 0, ctr.obj('s $0-clear', 200, 690), 0)
 _, hold = ctr.sub('$0-holder', 560, 70, w=900, h=260)
 c_inx = ctr.obj('inlet', 400, 70)
@@ -354,11 +377,16 @@ ctr.c(c_inx, 0, c_sin, 0)
 top.column(20, SYS_H * NSYS + 90)
 SQ = top.obj('s qs$0', 560, SYS_H * NSYS + 180)
 # ---- left inlet: our own messages, the rest to the counter ---------------
-rt = top.obj('route clear clef scale dump reset', 20, SYS_H * NSYS + 40)
+rt = top.obj('route clear clef scale dump reset write key', 20, SYS_H * NSYS + 40)
 top.c(inl, 0, rt, 0)
-top.c(rt, 5, ci, 0)
-# the view's own messages, each to the subpatch that does it
-for k, (name, x, dy) in enumerate([('clear', 20, 170), ('clef', 80, 90), ('scale', 160, 90), ('dump', 280, 90)]):
+top.c(rt, 7, ci, 0)
+# the view's own messages, each to the subpatch that does it (write and key
+# only to the engraved score)
+for k, entry in enumerate([('clear', 20, 170), ('clef', 80, 90), ('scale', 160, 90), ('dump', 280, 90),
+                           None, ('write', 370, 210), ('key', 460, 210)]):
+    if entry is None:
+        continue
+    name, x, dy = entry
     snd = top.obj('s $0-' + name, x, SYS_H * NSYS + dy)
     top.c(rt, k, snd, 0)
     if name == 'clear':
@@ -366,6 +394,7 @@ for k, (name, x, dy) in enumerate([('clear', 20, 170), ('clef', 80, 90), ('scale
 rst = top.obj('t a b', 370, SYS_H * NSYS + 90)
 top.c(rt, 4, rst, 0)
 top.c(rst, 1, sclear, 0)
+top.c(rst, 1, top.obj('s $0-reset', 370, SYS_H * NSYS + 240), 0)
 gz = top.msg('%d 0' % I['GID'], 480, SYS_H * NSYS + 140)
 top.c(rst, 1, gz, 0)
 top.c(gz, 0, SQ, 0)
@@ -378,13 +407,15 @@ top.c(rst2, 0, ci, 0)
 pw = top.obj('list prepend %d' % I['P'], 560, SYS_H * NSYS + 40)
 top.c(inr, 0, pw, 0)
 top.c(pw, 0, SQ, 0)
-# the stream: drawn first, then passed on
+top.c(inr, 0, top.obj('s qs$0-epitch', 460, SYS_H * NSYS + 70), 0)
+# the stream: drawn first, then kept by the engraved score, then passed on
 rs = top.obj('r qs$0-cout', 680, SYS_H * NSYS + 10)
-tt = top.obj('t a a', 680, SYS_H * NSYS + 40)
+tt = top.obj('t a a a', 680, SYS_H * NSYS + 40)
 top.c(rs, 0, tt, 0)
 top.c(tt, 0, outl, 0)
+top.c(tt, 1, top.obj('s qs$0-eng', 780, SYS_H * NSYS + 110), 0)
 sdraw = top.obj('s $0-ev', 760, SYS_H * NSYS + 80)
-top.c(tt, 1, sdraw, 0)
+top.c(tt, 2, sdraw, 0)
 rdo = top.obj('r $0-dumpout', 860, SYS_H * NSYS + 10)
 top.c(rdo, 0, outr, 0)
 
@@ -983,5 +1014,50 @@ for k, kind in enumerate(kinds):
     ltr = dp.obj('list trim', gx, gy + 75)
     dp.c(lp, 0, ltr, 0)
     dp.c(ltr, 0, dout, 0)
+
+# ---- [pd engraved]: the view's messages for the engraved score kept inside
+# (made in [pd counter] with the counter's arguments). clear only cleans the
+# page: the counter counts on, so the kept score goes on too; reset starts
+# both again.
+_, en = top.sub('engraved', *grid(19), w=700, h=420)
+en.text('The engraved score is made in [pd counter] with the counter. write FILE names the file from the folder of the patch that holds this view, as Pd names files: the name is made whole here, where that patch is known.', 20, 10, 90)
+se = en.obj('s qs$0-eng', 20, 370)
+# clef: the same word the view takes
+r = en.obj('r $0-clef', 20, 60)
+lp = en.obj('list prepend clef', 20, 90)
+en.chain(r, lp, en.obj('list trim', 20, 120), se)
+# key: the number of sharps or flats
+r = en.obj('r $0-key', 170, 60)
+lp = en.obj('list prepend key', 170, 90)
+en.chain(r, lp, en.obj('list trim', 170, 120), se)
+# reset: forget the kept score
+r = en.obj('r $0-reset', 320, 60)
+en.chain(r, en.msg('reset', 320, 90), se)
+# write FILE: the file named from the holding patch's folder, given as the
+# folder after the name; "write FILE FOLDER" (from a patch that holds this
+# view inside an abstraction) goes on as it is, and so does a write without
+# a name, for the engraved score to refuse
+r = en.obj('r $0-write', 440, 60)
+ls = en.obj('list', 440, 90)
+rb = en.obj('route bang', 440, 120)
+en.chain(r, ls, rb)
+wn = en.msg('write', 440, 150)
+en.c(rb, 0, wn, 0)
+en.c(wn, 0, se, 0)
+sp = en.obj('list split 2', 530, 150)
+en.c(rb, 1, sp, 0)
+tl = en.obj('t l b', 620, 180)
+en.c(sp, 2, tl, 0)
+dm = en.msg('dir 1', 660, 210)
+en.c(tl, 1, dm, 0)
+pc = en.obj('pdcontrol', 660, 240)
+en.c(dm, 0, pc, 0)
+la = en.obj('list append', 620, 270)
+en.c(tl, 0, la, 0)
+en.c(pc, 0, la, 1)
+lw = en.obj('list prepend write', 530, 300)
+en.c(sp, 0, lw, 0)
+en.c(la, 0, lw, 0)
+en.chain(lw, en.obj('list trim', 530, 330), se)
 
 top.save(os.path.join(os.path.dirname(__file__), '..', 'abstractions', 'quirnel_score.pd'))

@@ -7,6 +7,46 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pdgen import Canvas  # noqa: E402
 
 
+def write_key():
+    """write FILE and key N for the score view. The view names a file from
+    the folder of the patch that holds it, here this abstraction: so the
+    folder of the patch that holds this one goes after the name (write FILE
+    FOLDER), and a file lands beside the patch the user saved. A write with
+    its folder, or without a name, goes on as it is."""
+    cv = Canvas("write-key", 100, 100, 560, 360)
+    iw = cv.obj(20, 20, "inlet")
+    ik = cv.obj(400, 20, "inlet")
+    ls = cv.obj(20, 60, "list")
+    rb = cv.obj(20, 90, "route bang")
+    cv.chain(iw, ls, rb)
+    wn = cv.msg(20, 130, "write")
+    cv.c(rb, 0, wn)
+    sp = cv.obj(110, 130, "list split 2")
+    cv.c(rb, 1, sp)
+    tl = cv.obj(200, 160, "t l b")
+    cv.c(sp, 2, tl)
+    dm = cv.msg(240, 190, "dir 1")
+    cv.c(tl, 1, dm)
+    pc = cv.obj(240, 220, "pdcontrol")
+    cv.c(dm, 0, pc)
+    la = cv.obj(200, 250, "list append")
+    cv.c(tl, 0, la)
+    cv.c(pc, 0, la, 1)
+    lw = cv.obj(110, 280, "list prepend write")
+    cv.c(sp, 0, lw)
+    cv.c(la, 0, lw)
+    wt = cv.obj(110, 310, "list trim")
+    cv.c(lw, 0, wt)
+    lk = cv.obj(400, 60, "list prepend key")
+    kt = cv.obj(400, 90, "list trim")
+    cv.chain(ik, lk, kt)
+    ss = cv.obj(20, 330, "s $0-score")
+    cv.c(wn, 0, ss)
+    cv.c(wt, 0, ss)
+    cv.c(kt, 0, ss)
+    return cv
+
+
 def build():
     # the page (graph on parent, 0..780 x 0..500) holds only the score view;
     # its feeds come by name (the left one climbing the page's margin, the
@@ -32,8 +72,14 @@ def build():
     lt = top.obj(300, 691, "list trim")
     top.chain(lb, am, pc, lp, lt)
     sb = top.obj(20, 722, "quirnel_scribe")
-    top.c(i0, 0, sb)
+    # write and key are the score view's: the rest is the scribe's
+    rw = top.obj(20, 600, "route write key")
+    top.c(i0, 0, rw)
+    top.c(rw, 2, sb)
     top.c(lt, 0, sb)
+    wk = top.sub(80, 650, write_key())
+    top.c(rw, 0, wk, 0)
+    top.c(rw, 1, wk, 1)
     ss = top.obj(20, 745, "s $0-score")
     sp = top.obj(160, 745, "s $0-pitch")
     top.c(sb, 0, ss)
