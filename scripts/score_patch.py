@@ -243,9 +243,9 @@ top.column(20, SYS_H * NSYS + 30)
 top.col_w = 230
 inl = top.obj('inlet', 20, SYS_H * NSYS + 10)
 inr = top.obj('inlet', 560, SYS_H * NSYS + 10)
-outl = top.obj('outlet', 680, SYS_H * NSYS + 80)
+outl = top.obj('outlet', 680, SYS_H * NSYS + 110)
 outr = top.obj('outlet', 860, SYS_H * NSYS + 40)
-top.text('Left inlet: the counter\'s messages, and clear, clef, scale and dump. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch to its right handles one kind of score object.', 680, SYS_H * NSYS + 120, 40)
+top.text('Left inlet: the counter\'s messages, and clear, clef, scale, dump, write and key. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch to its right handles one kind of score object ([pd engraved]: the kept score).', 680, SYS_H * NSYS + 150, 40)
 
 # templates, one subpatch each, gathered in [pd templates]
 _, tpl = top.sub('templates', 780, 330, wx=100, wy=100, w=900, h=600)
@@ -262,7 +262,7 @@ top.obj('array define qa$0 128', 780, 390)
 
 # ---- [pd counter]: the counter, created at load with our arguments --------
 OUTS = 'off rhy dur grp gcount tie bm rest rhyrest bar slave numer denom tail tuple bpm g_obj n_obj debugger groupid artic dyn revise'.split()
-ci, ctr = top.sub('counter', 257, SYS_H * NSYS + 210, w=760, h=560)
+ci, ctr = top.sub('counter', 257, SYS_H * NSYS + 260, w=760, h=560)
 ctr.text('The counter is created here at load time with the arguments of the abstraction, so that a missing argument stays missing for it (a written $3 would be 0). A leading bass or treble is the clef, not a counter argument. Its outlets are tagged by name and leave as one stream, in send order.', 20, 10, 90)
 c_lb = ctr.obj('loadbang', 20, 70)
 c_lt = ctr.obj('t b b', 20, 100)
@@ -377,32 +377,32 @@ ctr.c(c_inx, 0, c_sin, 0)
 top.column(20, SYS_H * NSYS + 90)
 SQ = top.obj('s qs$0', 560, SYS_H * NSYS + 180)
 # ---- left inlet: our own messages, the rest to the counter ---------------
-rt = top.obj('route clear clef scale dump reset write key', 20, SYS_H * NSYS + 40)
+rt = top.obj('route clear clef scale dump reset', 20, SYS_H * NSYS + 40)
 top.c(inl, 0, rt, 0)
-top.c(rt, 7, ci, 0)
-# the view's own messages, each to the subpatch that does it (write and key
-# only to the engraved score)
-for k, entry in enumerate([('clear', 20, 170), ('clef', 80, 90), ('scale', 160, 90), ('dump', 280, 90),
-                           None, ('write', 370, 210), ('key', 460, 210)]):
-    if entry is None:
-        continue
-    name, x, dy = entry
+# write and key only for the engraved score; the rest (and reset) to the counter
+rt2 = top.obj('route write key', 257, SYS_H * NSYS + 200)
+top.c(rt, 5, rt2, 0)
+top.c(rt2, 2, ci, 0)
+# the view's own messages, each to the subpatch that does it
+for k, (name, x, dy) in enumerate([('clear', 20, 170), ('clef', 80, 90), ('scale', 160, 90), ('dump', 280, 90)]):
     snd = top.obj('s $0-' + name, x, SYS_H * NSYS + dy)
     top.c(rt, k, snd, 0)
     if name == 'clear':
         sclear = snd
-rst = top.obj('t a b', 370, SYS_H * NSYS + 90)
+for k, (name, x) in enumerate([('write', 100), ('key', 180)]):
+    top.c(rt2, k, top.obj('s $0-' + name, x, SYS_H * NSYS + 260), 0)
+rst = top.obj('t a b b', 370, SYS_H * NSYS + 90)
 top.c(rt, 4, rst, 0)
+top.c(rst, 2, top.obj('s $0-reset', 440, SYS_H * NSYS + 120), 0)
 top.c(rst, 1, sclear, 0)
-top.c(rst, 1, top.obj('s $0-reset', 370, SYS_H * NSYS + 240), 0)
-gz = top.msg('%d 0' % I['GID'], 480, SYS_H * NSYS + 140)
+gz = top.msg('%d 0' % I['GID'], 480, SYS_H * NSYS + 160)
 top.c(rst, 1, gz, 0)
 top.c(gz, 0, SQ, 0)
 rsm = top.obj('list prepend reset', 300, SYS_H * NSYS + 140)
 top.c(rst, 0, rsm, 0)
 rst2 = top.obj('list trim', 300, SYS_H * NSYS + 170)
 top.c(rsm, 0, rst2, 0)
-top.c(rst2, 0, ci, 0)
+top.c(rst2, 0, rt2, 0)
 # right inlet: the pitch of the notes that follow
 pw = top.obj('list prepend %d' % I['P'], 560, SYS_H * NSYS + 40)
 top.c(inr, 0, pw, 0)
@@ -413,8 +413,8 @@ rs = top.obj('r qs$0-cout', 680, SYS_H * NSYS + 10)
 tt = top.obj('t a a a', 680, SYS_H * NSYS + 40)
 top.c(rs, 0, tt, 0)
 top.c(tt, 0, outl, 0)
-top.c(tt, 1, top.obj('s qs$0-eng', 780, SYS_H * NSYS + 110), 0)
-sdraw = top.obj('s $0-ev', 760, SYS_H * NSYS + 80)
+top.c(tt, 1, top.obj('s qs$0-eng', 720, SYS_H * NSYS + 76), 0)
+sdraw = top.obj('s $0-ev', 840, SYS_H * NSYS + 76)
 top.c(tt, 2, sdraw, 0)
 rdo = top.obj('r $0-dumpout', 860, SYS_H * NSYS + 10)
 top.c(rdo, 0, outr, 0)

@@ -63,7 +63,7 @@ def build():
     top.text(170, 520, "score stream", 12)
     top.text(300, 520, "the score view draws on the page above: this abstraction shows it where it is placed (graph on parent)", 60)
     i0 = top.obj(20, 555, "inlet")
-    top.text(80, 555, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms' - settings: tempo meter pickup plimit dlimit chordwin restmin - and start flush reset", 80)
+    top.text(80, 555, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms' - settings: tempo meter pickup plimit dlimit chordwin restmin - start flush reset - write FILE, key N", 90)
     # the abstraction's own arguments reach the scribe once loaded
     lb = top.obj(300, 595, "loadbang")
     am = top.msg(300, 619, "args")
@@ -77,7 +77,7 @@ def build():
     top.c(i0, 0, rw)
     top.c(rw, 2, sb)
     top.c(lt, 0, sb)
-    wk = top.sub(80, 650, write_key())
+    wk = top.sub(150, 660, write_key())
     top.c(rw, 0, wk, 0)
     top.c(rw, 1, wk, 1)
     ss = top.obj(20, 745, "s $0-score")
