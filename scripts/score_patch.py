@@ -21,6 +21,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from pdpatch import Canvas  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), 'patchgen'))
+from pdgen import holder_folder_write  # noqa: E402
 
 # ---- page geometry (pixels) --------------------------------------------
 W = 760          # width of the view; a system wraps before its right edge
@@ -1019,7 +1021,7 @@ for k, kind in enumerate(kinds):
 # (made in [pd counter] with the counter's arguments). clear only cleans the
 # page: the counter counts on, so the kept score goes on too; reset starts
 # both again.
-_, en = top.sub('engraved', *grid(19), w=700, h=420)
+_, en = top.sub('engraved', *grid(19), w=780, h=420)
 en.text('The engraved score is made in [pd counter] with the counter. write FILE names the file from the folder of the patch that holds this view, as Pd names files: the name is made whole here, where that patch is known.', 20, 10, 90)
 se = en.obj('s qs$0-eng', 20, 370)
 # clef: the same word the view takes
@@ -1038,26 +1040,6 @@ en.chain(r, en.msg('reset', 320, 90), se)
 # view inside an abstraction) goes on as it is, and so does a write without
 # a name, for the engraved score to refuse
 r = en.obj('r $0-write', 440, 60)
-ls = en.obj('list', 440, 90)
-rb = en.obj('route bang', 440, 120)
-en.chain(r, ls, rb)
-wn = en.msg('write', 440, 150)
-en.c(rb, 0, wn, 0)
-en.c(wn, 0, se, 0)
-sp = en.obj('list split 2', 530, 150)
-en.c(rb, 1, sp, 0)
-tl = en.obj('t l b', 620, 180)
-en.c(sp, 2, tl, 0)
-dm = en.msg('dir 1', 660, 210)
-en.c(tl, 1, dm, 0)
-pc = en.obj('pdcontrol', 660, 240)
-en.c(dm, 0, pc, 0)
-la = en.obj('list append', 620, 270)
-en.c(tl, 0, la, 0)
-en.c(pc, 0, la, 1)
-lw = en.obj('list prepend write', 530, 300)
-en.c(sp, 0, lw, 0)
-en.c(la, 0, lw, 0)
-en.chain(lw, en.obj('list trim', 530, 330), se)
+holder_folder_write(lambda x, y, t: en.obj(t, x, y), lambda x, y, t: en.msg(t, x, y), en.c, 440, 90, r, se)
 
 top.save(os.path.join(os.path.dirname(__file__), '..', 'abstractions', 'quirnel_score.pd'))

@@ -4,7 +4,7 @@
 which draws what it writes. Run: scripts/patchgen/quirnel_transcribe.py"""
 import os, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdgen import Canvas  # noqa: E402
+from pdgen import Canvas, holder_folder_write  # noqa: E402
 
 
 def write_key():
@@ -16,33 +16,11 @@ def write_key():
     cv = Canvas("write-key", 100, 100, 560, 360)
     iw = cv.obj(20, 20, "inlet")
     ik = cv.obj(400, 20, "inlet")
-    ls = cv.obj(20, 60, "list")
-    rb = cv.obj(20, 90, "route bang")
-    cv.chain(iw, ls, rb)
-    wn = cv.msg(20, 130, "write")
-    cv.c(rb, 0, wn)
-    sp = cv.obj(110, 130, "list split 2")
-    cv.c(rb, 1, sp)
-    tl = cv.obj(200, 160, "t l b")
-    cv.c(sp, 2, tl)
-    dm = cv.msg(240, 190, "dir 1")
-    cv.c(tl, 1, dm)
-    pc = cv.obj(240, 220, "pdcontrol")
-    cv.c(dm, 0, pc)
-    la = cv.obj(200, 250, "list append")
-    cv.c(tl, 0, la)
-    cv.c(pc, 0, la, 1)
-    lw = cv.obj(110, 280, "list prepend write")
-    cv.c(sp, 0, lw)
-    cv.c(la, 0, lw)
-    wt = cv.obj(110, 310, "list trim")
-    cv.c(lw, 0, wt)
+    ss = cv.obj(20, 330, "s $0-score")
+    holder_folder_write(cv.obj, cv.msg, cv.c, 20, 60, iw, ss)
     lk = cv.obj(400, 60, "list prepend key")
     kt = cv.obj(400, 90, "list trim")
     cv.chain(ik, lk, kt)
-    ss = cv.obj(20, 330, "s $0-score")
-    cv.c(wn, 0, ss)
-    cv.c(wt, 0, ss)
     cv.c(kt, 0, ss)
     return cv
 

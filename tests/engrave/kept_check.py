@@ -17,14 +17,9 @@ import subprocess
 import sys
 from fractions import Fraction as F
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "transcribe"))
-sys.path.insert(0, os.path.join(ROOT, "bench", "transcribe"))
-import score_stream  # noqa: E402
-import musicxml      # noqa: E402
-
-SKIP = 77
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# the schema check, and the readers of the stream and of MusicXML
+from musicxml_check import SKIP, valid, score_stream, musicxml  # noqa: E402
 
 # a patch fed by "kept-in" (its first inlet) and "kept-pitch" (the second,
 # when it has one) from a qlist, which quits Pd at its end
@@ -72,12 +67,6 @@ def run(build, folder, obj, lines, with_pitch=False):
     p = subprocess.run(["pd", "-nogui", "-batch", "-noprefs", "-stderr", "-path", build, "-open", patch],
                        capture_output=True, text=True, timeout=120, cwd=os.path.dirname(folder))
     return [l for l in p.stderr.splitlines() if any(w in l.lower() for w in score_stream.ERROR_WORDS)]
-
-
-def valid(path, schema):
-    v = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", schema, path],
-                       capture_output=True, text=True)
-    return [] if v.returncode == 0 else [f"{path}: not valid MusicXML 4.0:\n{v.stderr}"]
 
 
 def transcribed(build, schema, tmp):
