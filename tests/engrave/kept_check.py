@@ -7,7 +7,8 @@ their own "write FILE" in the real Pd host:
 - [quirnel_score] inside a patch of a folder of its own writes a relative
   name beside that patch (not where Pd runs, nor beside the abstraction),
   an absolute name where it says; "clear" cleans the page and keeps the
-  score, "reset" forgets it.
+  score, "reset" forgets it; a clef given as its argument is the kept
+  score's.
 
 usage: kept_check.py BUILD SCHEMA WORKDIR
 Exit 77 (skipped) only when xmllint or the schema is not there."""
@@ -122,6 +123,14 @@ def score_view(build, schema, tmp):
             fails.append(f"view: {name} holds {musicxml.notes(path)}, not {notes}")
     if not os.path.exists(elsewhere) or musicxml.notes(elsewhere) != quarters:
         fails.append("view: a write to an absolute name did not land there with the bar")
+    # a clef given as the view's argument is the kept score's too
+    folder = os.path.join(tmp, "view", "bass")
+    lines = ["0 kept-pitch 48;", "0 kept-in 0;", "0 kept-in write bass.musicxml;"]
+    fails += [f"view: {e}" for e in run(build, folder, "quirnel_score bass 4 4", lines, with_pitch=True)]
+    path = os.path.join(folder, "bass.musicxml")
+    if not os.path.exists(path) or "<clef><sign>F</sign><line>4</line></clef>" not in open(path).read() \
+            or "<sign>G</sign>" in open(path).read():
+        fails.append("view: [quirnel_score bass 4 4] kept no score in the bass clef alone")
     return fails
 
 
