@@ -21,6 +21,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from pdpatch import Canvas  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), 'patchgen'))
+from pdgen import holder_folder_write  # noqa: E402
 
 # ---- page geometry (pixels) --------------------------------------------
 W = 760          # width of the view; a system wraps before its right edge
@@ -243,9 +245,9 @@ top.column(20, SYS_H * NSYS + 30)
 top.col_w = 230
 inl = top.obj('inlet', 20, SYS_H * NSYS + 10)
 inr = top.obj('inlet', 560, SYS_H * NSYS + 10)
-outl = top.obj('outlet', 680, SYS_H * NSYS + 80)
+outl = top.obj('outlet', 680, SYS_H * NSYS + 110)
 outr = top.obj('outlet', 860, SYS_H * NSYS + 40)
-top.text('Left inlet: the counter\'s messages, and clear, clef, scale and dump. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch to its right handles one kind of score object.', 680, SYS_H * NSYS + 120, 40)
+top.text('Left inlet: the counter\'s messages, and clear, clef, scale, dump, write and key. Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. The page above is [pd $0-page], and each subpatch to its right handles one kind of score object ([pd engraved]: the kept score).', 680, SYS_H * NSYS + 150, 40)
 
 # templates, one subpatch each, gathered in [pd templates]
 _, tpl = top.sub('templates', 780, 330, wx=100, wy=100, w=900, h=600)
@@ -262,7 +264,7 @@ top.obj('array define qa$0 128', 780, 390)
 
 # ---- [pd counter]: the counter, created at load with our arguments --------
 OUTS = 'off rhy dur grp gcount tie bm rest rhyrest bar slave numer denom tail tuple bpm g_obj n_obj debugger groupid artic dyn revise'.split()
-ci, ctr = top.sub('counter', 257, SYS_H * NSYS + 210, w=760, h=560)
+ci, ctr = top.sub('counter', 257, SYS_H * NSYS + 260, w=760, h=560)
 ctr.text('The counter is created here at load time with the arguments of the abstraction, so that a missing argument stays missing for it (a written $3 would be 0). A leading bass or treble is the clef, not a counter argument. Its outlets are tagged by name and leave as one stream, in send order.', 20, 10, 90)
 c_lb = ctr.obj('loadbang', 20, 70)
 c_lt = ctr.obj('t b b', 20, 100)
@@ -308,42 +310,65 @@ ctr.c(c_sp2, 1, c_gb, 0)
 ctr.c(c_t2, 0, c_ga, 0)
 ctr.c(c_not, 0, c_ga, 1)
 ctr.c(c_tf, 0, c_gb, 1)
-# building the holder: clear, r, counter, tags, s, connections, then a clean page
-c_b = ctr.obj('t b b b l b b', 20, 440)
+# building the holder: clear, r, counter, tags, s, the engraved score and
+# its two receives, connections, then the clef to the engraved score and a
+# clean page
+c_b = ctr.obj('t b b l b b l b b', 20, 440)
 ctr.c(c_ga, 0, c_b, 0)
 ctr.c(c_gb, 0, c_b, 0)
 c_hs = ctr.obj('s pd-$0-holder', 20, 660)
 c_clear = ctr.msg('clear', 560, 470)
-ctr.c(c_b, 5, c_clear, 0)
+ctr.c(c_b, 7, c_clear, 0)
 ctr.c(c_clear, 0, c_hs, 0)
 c_f1 = ctr.obj('f $0', 460, 470)
-ctr.c(c_b, 4, c_f1, 0)
+ctr.c(c_b, 6, c_f1, 0)
 c_n1 = ctr.obj('makefilename qs%d-cin', 460, 500)
 c_p1 = ctr.obj('list prepend obj 10 10 r', 460, 530)
 c_t1 = ctr.obj('list trim', 460, 560)
 ctr.chain(c_f1, c_n1, c_p1, c_t1, c_hs)
 c_pc = ctr.obj('list prepend obj 10 40 quirnel_counter', 220, 500)
 c_tc = ctr.obj('list trim', 220, 530)
-ctr.c(c_b, 3, c_pc, 0)
+ctr.c(c_b, 5, c_pc, 0)
 ctr.chain(c_pc, c_tc, c_hs)
 build = ['obj %d %d list prepend %s' % (10 + 110 * (k % 8), 80 + 30 * (k // 8), n) for k, n in enumerate(OUTS)]
 build += ['obj 10 190 list trim']
 c_bm = ctr.msg(' , '.join(build), 20, 600)
-ctr.c(c_b, 2, c_bm, 0)
+ctr.c(c_b, 4, c_bm, 0)
 ctr.c(c_bm, 0, c_hs, 0)
 c_f2 = ctr.obj('f $0', 600, 530)
-ctr.c(c_b, 1, c_f2, 0)
+ctr.c(c_b, 3, c_f2, 0)
 c_n2 = ctr.obj('makefilename qs%d-cout', 600, 560)
 c_p2 = ctr.obj('list prepend obj 10 220 s', 600, 590)
 c_t2b = ctr.obj('list trim', 600, 620)
 ctr.chain(c_f2, c_n2, c_p2, c_t2b, c_hs)
+# the engraved score is made with the counter's arguments, so that both
+# count in the same meter; it hears the stream and the pitches by name
+c_pe = ctr.obj('list prepend obj 10 250 quirnel_engrave', 740, 500)
+c_te = ctr.obj('list trim', 740, 530)
+ctr.c(c_b, 2, c_pe, 0)
+ctr.chain(c_pe, c_te, c_hs)
+c_f3 = ctr.obj('f $0', 740, 590)
+ctr.c(c_b, 1, c_f3, 0)
+c_n3 = ctr.obj('makefilename qs%d', 740, 620)
+c_m3 = ctr.msg('obj 10 280 r $1-eng , obj 200 280 r $1-epitch', 740, 650)
+ctr.chain(c_f3, c_n3, c_m3, c_hs)
+ENG = 2 + len(OUTS) + 2
 conns = ['connect 0 0 1 0'] + ['connect 1 %d %d 0' % (k, 2 + k) for k in range(len(OUTS))]
 conns += ['connect %d 0 25 0' % (2 + k) for k in range(len(OUTS))] + ['connect 25 0 26 0']
-c_ready = ctr.obj('t b b', 20, 690)
+conns += ['connect %d 0 %d 0' % (ENG + 1, ENG), 'connect %d 0 %d 1' % (ENG + 2, ENG)]
+c_ready = ctr.obj('t b b b', 20, 690)
 ctr.c(c_b, 0, c_ready, 0)
 c_cm = ctr.msg(' , '.join(conns), 20, 720)
-ctr.c(c_ready, 1, c_cm, 0)
+ctr.c(c_ready, 2, c_cm, 0)
 ctr.c(c_cm, 0, c_hs, 0)
+# a clef given as argument reaches the engraved score once it is there
+c_ci = ctr.msg(str(I['CLEF']), 340, 690)
+ctr.c(c_ready, 1, c_ci, 0)
+c_cr = ctr.obj('tabread qs$0', 340, 720)
+c_cs = ctr.obj('sel 1', 340, 750)
+c_cb = ctr.msg('clef bass', 340, 780)
+ctr.chain(c_ci, c_cr, c_cs, c_cb)
+ctr.c(c_cb, 0, ctr.obj('s qs$0-eng', 340, 810), 0)
 ctr.c(c_ready, 0, ctr.obj('s $0-clear', 200, 690), 0)
 _, hold = ctr.sub('$0-holder', 560, 70, w=900, h=260)
 c_inx = ctr.obj('inlet', 400, 70)
@@ -356,35 +381,43 @@ SQ = top.obj('s qs$0', 560, SYS_H * NSYS + 180)
 # ---- left inlet: our own messages, the rest to the counter ---------------
 rt = top.obj('route clear clef scale dump reset', 20, SYS_H * NSYS + 40)
 top.c(inl, 0, rt, 0)
-top.c(rt, 5, ci, 0)
+# write and key only for the engraved score; the rest (and reset) to the counter
+rt2 = top.obj('route write key', 257, SYS_H * NSYS + 200)
+top.c(rt, 5, rt2, 0)
+top.c(rt2, 2, ci, 0)
 # the view's own messages, each to the subpatch that does it
 for k, (name, x, dy) in enumerate([('clear', 20, 170), ('clef', 80, 90), ('scale', 160, 90), ('dump', 280, 90)]):
     snd = top.obj('s $0-' + name, x, SYS_H * NSYS + dy)
     top.c(rt, k, snd, 0)
     if name == 'clear':
         sclear = snd
-rst = top.obj('t a b', 370, SYS_H * NSYS + 90)
+for k, (name, x) in enumerate([('write', 100), ('key', 180)]):
+    top.c(rt2, k, top.obj('s $0-' + name, x, SYS_H * NSYS + 260), 0)
+rst = top.obj('t a b b', 370, SYS_H * NSYS + 90)
 top.c(rt, 4, rst, 0)
+top.c(rst, 2, top.obj('s $0-reset', 440, SYS_H * NSYS + 120), 0)
 top.c(rst, 1, sclear, 0)
-gz = top.msg('%d 0' % I['GID'], 480, SYS_H * NSYS + 140)
+gz = top.msg('%d 0' % I['GID'], 480, SYS_H * NSYS + 160)
 top.c(rst, 1, gz, 0)
 top.c(gz, 0, SQ, 0)
 rsm = top.obj('list prepend reset', 300, SYS_H * NSYS + 140)
 top.c(rst, 0, rsm, 0)
 rst2 = top.obj('list trim', 300, SYS_H * NSYS + 170)
 top.c(rsm, 0, rst2, 0)
-top.c(rst2, 0, ci, 0)
+top.c(rst2, 0, rt2, 0)
 # right inlet: the pitch of the notes that follow
 pw = top.obj('list prepend %d' % I['P'], 560, SYS_H * NSYS + 40)
 top.c(inr, 0, pw, 0)
 top.c(pw, 0, SQ, 0)
-# the stream: drawn first, then passed on
+top.c(inr, 0, top.obj('s qs$0-epitch', 460, SYS_H * NSYS + 70), 0)
+# the stream: drawn first, then kept by the engraved score, then passed on
 rs = top.obj('r qs$0-cout', 680, SYS_H * NSYS + 10)
-tt = top.obj('t a a', 680, SYS_H * NSYS + 40)
+tt = top.obj('t a a a', 680, SYS_H * NSYS + 40)
 top.c(rs, 0, tt, 0)
 top.c(tt, 0, outl, 0)
-sdraw = top.obj('s $0-ev', 760, SYS_H * NSYS + 80)
-top.c(tt, 1, sdraw, 0)
+top.c(tt, 1, top.obj('s qs$0-eng', 720, SYS_H * NSYS + 76), 0)
+sdraw = top.obj('s $0-ev', 840, SYS_H * NSYS + 76)
+top.c(tt, 2, sdraw, 0)
 rdo = top.obj('r $0-dumpout', 860, SYS_H * NSYS + 10)
 top.c(rdo, 0, outr, 0)
 
@@ -983,5 +1016,30 @@ for k, kind in enumerate(kinds):
     ltr = dp.obj('list trim', gx, gy + 75)
     dp.c(lp, 0, ltr, 0)
     dp.c(ltr, 0, dout, 0)
+
+# ---- [pd engraved]: the view's messages for the engraved score kept inside
+# (made in [pd counter] with the counter's arguments). clear only cleans the
+# page: the counter counts on, so the kept score goes on too; reset starts
+# both again.
+_, en = top.sub('engraved', *grid(19), w=780, h=420)
+en.text('The engraved score is made in [pd counter] with the counter. write FILE names the file from the folder of the patch that holds this view, as Pd names files: the name is made whole here, where that patch is known.', 20, 10, 90)
+se = en.obj('s qs$0-eng', 20, 370)
+# clef: the same word the view takes
+r = en.obj('r $0-clef', 20, 60)
+lp = en.obj('list prepend clef', 20, 90)
+en.chain(r, lp, en.obj('list trim', 20, 120), se)
+# key: the number of sharps or flats
+r = en.obj('r $0-key', 170, 60)
+lp = en.obj('list prepend key', 170, 90)
+en.chain(r, lp, en.obj('list trim', 170, 120), se)
+# reset: forget the kept score
+r = en.obj('r $0-reset', 320, 60)
+en.chain(r, en.msg('reset', 320, 90), se)
+# write FILE: the file named from the holding patch's folder, given as the
+# folder after the name; "write FILE FOLDER" (from a patch that holds this
+# view inside an abstraction) goes on as it is, and so does a write without
+# a name, for the engraved score to refuse
+r = en.obj('r $0-write', 440, 60)
+holder_folder_write(lambda x, y, t: en.obj(t, x, y), lambda x, y, t: en.msg(t, x, y), en.c, 440, 90, r, se)
 
 top.save(os.path.join(os.path.dirname(__file__), '..', 'abstractions', 'quirnel_score.pd'))

@@ -7,7 +7,8 @@
 // pitch, ties, beams, tuplets, rests, tempo marks, dynamics, hairpins and
 // articulations. "write FILE" writes it as MusicXML, which MuseScore,
 // Finale, Sibelius, Dorico and LilyPond read; the file name is taken from
-// the patch's folder, as Pd takes file names.
+// the patch's folder, as Pd takes file names ("write FILE FOLDER": from
+// FOLDER, for an abstraction that holds this object).
 //
 // Arguments: the meter the counter was made with (it sends none for it),
 // 3 4 when none is given.
@@ -97,6 +98,35 @@ void quirnel_engrave_key(t_quirnel_engrave *x, t_floatarg f) { core::key(x->scor
 
 void quirnel_engrave_reset(t_quirnel_engrave *x) { core::reset(x->score); }
 
+// A name that says its own folder (/..., \\..., C:...) is taken as it is.
+bool absolute_name(const char *name) {
+    return name[0] == '/' || name[0] == '\\' ||
+           (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':');
+}
+
+// The file's full name: from FOLDER when one is given (itself named from
+// the patch's folder), else from the patch's folder, as Pd names files.
+// An abstraction inside another patch names its folder this way, so that a
+// file lands beside the patch that the user saved.
+bool file_name(t_quirnel_engrave *x, const char *file, int argc, const t_atom *argv, char *path) {
+    if (argc < 2 || absolute_name(file)) {
+        canvas_makefilename(x->canvas, file, path, MAXPDSTRING);
+        return true;
+    }
+    if (argv[1].a_type != A_SYMBOL || !*argv[1].a_w.w_symbol->s_name) {
+        pd_error(x, "quirnel_engrave: write %s: the folder after the file name is a name", file);
+        return false;
+    }
+    char folder[MAXPDSTRING];
+    canvas_makefilename(x->canvas, argv[1].a_w.w_symbol->s_name, folder, MAXPDSTRING);
+    const int n = std::snprintf(path, MAXPDSTRING, "%s/%s", folder, file);
+    if (n < 0 || n >= MAXPDSTRING) {
+        pd_error(x, "quirnel_engrave: write %s: the folder and file name are too long together", file);
+        return false;
+    }
+    return true;
+}
+
 void quirnel_engrave_write(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *argv) {
     t_symbol *s = symbolarg(argc, argv);
     if (!*s->s_name) {
@@ -104,7 +134,8 @@ void quirnel_engrave_write(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *a
         return;
     }
     char path[MAXPDSTRING];
-    canvas_makefilename(x->canvas, s->s_name, path, MAXPDSTRING);
+    if (!file_name(x, s->s_name, argc, argv, path))
+        return;
     FILE *f = sys_fopen(path, "w");
     if (!f) {
         pd_error(x, "quirnel_engrave: write %s: cannot open %s for writing", s->s_name, path);

@@ -418,6 +418,10 @@ inline void set_clef(Score &s, Clef c) {
     if (s.clef == c)
         return;
     s.clef = c;
+    if (s.npieces == 0) {   // before the first note: the score's own clef
+        s.clef0 = c;
+        return;
+    }
     if (Mark *m = detail::add_mark(s, MarkKind::clef))
         m->a = int8_t(c);
 }
@@ -430,6 +434,10 @@ inline bool key(Score &s, double n) {
     if (s.key == int(n))
         return true;
     s.key = int(n);
+    if (s.npieces == 0) {   // before the first note (after a tempo mark too): the score's own key
+        s.key0 = s.key;
+        return true;
+    }
     if (Mark *m = detail::add_mark(s, MarkKind::key))
         m->a = int8_t(n);
     return true;
@@ -557,8 +565,10 @@ inline bool value(Score &s, const char *name, int argc, const double *argv) {
         }
         const int last = s.npieces - 1;
         const int art = b.has_artic ? int(b.artic) : 0;
-        if (last < 0 || s.pieces[last].kind != Kind::note || open_bar(s).count == 0) {
-            error(s, "slave: a chord note with no note piece before it in its bar, not kept");
+        // the counter sends the bar line that a note's end brings before
+        // that note's chord notes: they are still the last note's
+        if (last < 0 || s.pieces[last].kind != Kind::note) {
+            error(s, "slave: a chord note with no note piece before it, not kept");
             return false;
         }
         Piece &pc = s.pieces[last];

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +86,46 @@ TEST(quirnel_engrave, writes_the_score_its_messages_make) {
     EXPECT_NE(xml.find("<tie type=\"start\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<staccato/>"), std::string::npos);
     EXPECT_NE(xml.find("<beats>2</beats>"), std::string::npos);
+}
+
+TEST(quirnel_engrave, a_folder_after_the_file_name_is_where_the_file_goes) {
+    char dir[] = "/tmp/quirnel_engrave_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    ASSERT_EQ(mkdir((d + "/patch").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((d + "/patch/sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((d + "/outer").c_str(), 0700), 0);
+    struct Case {
+        const char *name;
+        std::string message;
+        std::string lands;   // empty: refused with one console line
+    };
+    const Case cases[] = {
+        {"a folder of its own", "write a.musicxml " + d + "/outer", d + "/outer/a.musicxml"},
+        {"a folder named from the patch's", "write b.musicxml sub", d + "/patch/sub/b.musicxml"},
+        {"a name with its own folder keeps it", "write " + d + "/c.musicxml " + d + "/outer", d + "/c.musicxml"},
+        {"no folder: the patch's", "write d.musicxml", d + "/patch/d.musicxml"},
+        {"a number is no folder", "write e.musicxml 5", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        En *x = make("4 4");
+        rhost::patch_folder(d + "/patch");
+        rhost::clear();
+        rhost::send(&x->x_obj, c.message);
+        rhost::patch_folder("");
+        const auto lines = rhost::lines();
+        if (c.lands.empty()) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("the folder after the file name is a name"), std::string::npos) << lines[0];
+            continue;
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{"written: 1"});
+        EXPECT_NE(slurp(c.lands).find("<score-partwise"), std::string::npos) << c.lands;
+        std::remove(c.lands.c_str());
+    }
+    for (const char *sub : {"/patch/sub", "/patch", "/outer", ""})
+        rmdir((d + sub).c_str());
 }
 
 TEST(quirnel_engrave, a_file_that_cannot_be_opened_is_said_and_nothing_sent) {

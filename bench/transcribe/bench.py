@@ -4,7 +4,10 @@ noise, a slow tempo drift, chords spread by the hand, articulation by
 phrases, meter changes from a foot switch off the bar line), written down
 by [quirnel_transcribe] in pd -batch (logical time) and, from the same
 performance as a sequencer's MIDI file, by MuseScore 3's MIDI import; both
-are scored against the tunes as written.
+are scored against the tunes as written. Both are read from MusicXML with
+one parser (musicxml.py): ours is the file [quirnel_transcribe] writes on
+"write FILE" after the performance; its outlet stream is read as well and
+must say the same music (--reading stream scores the stream instead).
 
 Sets of tunes (--set, reported apart):
   abc       abcmidi's example tunes (the ABC text read by abc2midi)
@@ -21,7 +24,7 @@ swings the place and bar figures by many points.
 
 --check: play every chosen tune exactly (the 'exact' condition) and exit
 1 unless [quirnel_transcribe] writes every note, its tied pieces and every
-bar as the tune does.
+bar as the tune does, in its file and its stream alike.
 """
 import argparse, os, shutil, subprocess, sys, tempfile, time, zlib
 from concurrent.futures import ThreadPoolExecutor
@@ -85,23 +88,39 @@ def truth_rows(tune):
 
 # ---------------------------------------------------------------- the systems
 def ours(build, perf, tmp):
-    """(pitch, bar, place, value, pieces) of each written note, the k-th
-    written note taken to be the k-th key pressed; console errors"""
+    """what [quirnel_transcribe] wrote: (pitch, bar, place, value, pieces)
+    of each note as its own MusicXML file says (read as MuseScore's is),
+    the same as its outlet stream says, and the console's errors"""
     tune = perf.tune
     first = tune.bars[0]
     dlimit = max(4, (tune.finest().denominator - 1).bit_length())
     args = f"{perf.tempo} {first.num} {first.den} 2 {dlimit}"
+    xml = os.path.join(tmp, "ours.musicxml")
     try:
-        stream, errors = score_stream.play(build, args, perf.qlist(), tmp, 300)
+        stream, errors, written = score_stream.play_full(
+            build, args, perf.qlist() + f"0 transcribe-in write {xml};\n", tmp, 300)
     except subprocess.TimeoutExpired:
-        return [], ["pd did not finish"]
-    written = [e for e in score_stream.notes(stream) if e.kind in ("note", "chord")]
+        return [], [], ["pd did not finish"]
     got = []
-    for k, e in enumerate(written):
-        pitch = tune.notes[perf.played[k]].pitch if k < len(perf.played) else -1
-        got.append((pitch, e.bar, e.place, e.value, tuple(e.pieces)))
+    if os.path.exists(xml):
+        got = sorted(musicxml.notes(xml), key=lambda g: (g[1], g[2], g[0]))
+    else:
+        errors = errors + ["no MusicXML written"]
+    return got, stream_reading(stream, written), errors
+
+
+def stream_reading(stream, written):
+    """the notes as the outlet stream says them, each with the pitch of the
+    scribe's written note of the same rank (a chord's keys may come in
+    another order: they share the place, value and pieces). Not the k-th
+    key pressed: a key the scribe does not write (pressed again while
+    still held) would shift every pitch after it."""
+    notes = [e for e in score_stream.notes(stream) if e.kind in ("note", "chord")]
+    pitches = [int(w.split()[6]) for w in written if w.startswith("note ")]
+    pitches += [-1] * (len(notes) - len(pitches))
+    got = [(p, e.bar, e.place, e.value, tuple(e.pieces)) for p, e in zip(pitches, notes)]
     got.sort(key=lambda g: (g[1], g[2], g[0]))
-    return got, errors
+    return got
 
 
 def peer(perf, tmp):
@@ -170,7 +189,7 @@ def score(truth, got):
 
 def add(total, c):
     for k, v in c.items():
-        if k == "wrong":
+        if k in ("wrong", "readings"):
             continue
         if isinstance(v, list):
             total.setdefault(k, [0, 0])
@@ -184,8 +203,9 @@ def run_one(args, tune, tempo, cond, draw, do_peer):
     perf = Performance(tune, tempo, cond, seed)
     truth = truth_rows(tune)
     with tempfile.TemporaryDirectory() as tmp:
-        got, errors = ours(args.build, perf, tmp)
-        mine = score(truth, got)
+        got, streamed, errors = ours(args.build, perf, tmp)
+        mine = score(truth, streamed if args.reading == "stream" else got)
+        mine["readings"] = (got, streamed)
         theirs = None
         if do_peer:
             pg = peer(perf, tmp)
@@ -304,6 +324,9 @@ def main():
     ap.add_argument("--no-peer", action="store_true", help="leave MuseScore out")
     ap.add_argument("--check", action="store_true",
                     help="play exactly; exit 1 unless every note, piece and bar is right")
+    ap.add_argument("--reading", choices=("musicxml", "stream"), default="musicxml",
+                    help="score our MusicXML file (read by the parser of MuseScore's) or the "
+                         "outlet stream; both are read and compared on every performance")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--detail", action="store_true", help="a line per tune and condition")
     args = ap.parse_args()
@@ -352,6 +375,16 @@ def main():
             errors[e] = errors.get(e, 0) + 1
     for e, n in sorted(errors.items()):
         print(f"# console, {n} performance(s): {e}")
+    # the file and the stream must say the same music
+    differ = [r for r in results if r[3]["readings"][0] != r[3]["readings"][1]]
+    print(f"# our MusicXML and our stream read alike in {len(results) - len(differ)} of "
+          f"{len(results)} performances")
+    for tune, tempo, cond, mine, _, _ in differ[:10]:
+        xml, streamed = mine["readings"]
+        first = next((k for k, (a, b) in enumerate(zip(xml, streamed)) if a != b), min(len(xml), len(streamed)))
+        print(f"#   {tune.name} {tempo} {cond.label}: {len(xml)} notes in the file, {len(streamed)} in the "
+              f"stream; first apart at {first}: "
+              f"{xml[first] if first < len(xml) else '-'} / {streamed[first] if first < len(streamed) else '-'}")
     if args.detail:
         for tune, tempo, cond, mine, theirs, _ in results:
             print(f"   {tune.name:22s} {tempo:4d} {cond.label:9s} ours {cols(mine)}"
@@ -374,6 +407,9 @@ def main():
                                         f"{'+'.join(map(str, g[4]))}" if g else "nothing"))
         if bad:
             print("not every note came out right")
+        if differ:
+            print("our MusicXML and our stream say different music")
+        if bad or differ:
             sys.exit(1)
 
 

@@ -91,3 +91,36 @@ class Canvas:
 
     def save(self, path):
         open(path, "w").write("\n".join(self.lines()) + "\n")
+
+
+def holder_folder_write(obj, msg, c, x, y, src, dst):
+    """The boxes that pass "write FILE" on as "write FILE FOLDER", FOLDER
+    the folder of the patch that holds this abstraction: an object inside
+    would name the file from the abstraction's own folder. A write that
+    names its folder already, or no file, goes on as it is. src gives the
+    list after "write" on its outlet 0, dst takes the message; obj(x, y,
+    text) and msg(x, y, text) make boxes, c(a, outlet, b, inlet) wires."""
+    ls = obj(x, y, "list")
+    c(src, 0, ls, 0)
+    rb = obj(x, y + 30, "route bang")
+    c(ls, 0, rb, 0)
+    wn = msg(x, y + 70, "write")
+    c(rb, 0, wn, 0)
+    c(wn, 0, dst, 0)
+    sp = obj(x + 90, y + 70, "list split 2")
+    c(rb, 1, sp, 0)
+    tl = obj(x + 180, y + 100, "t l b")
+    c(sp, 2, tl, 0)
+    dm = msg(x + 220, y + 130, "dir 1")
+    c(tl, 1, dm, 0)
+    pc = obj(x + 220, y + 160, "pdcontrol")
+    c(dm, 0, pc, 0)
+    la = obj(x + 180, y + 190, "list append")
+    c(tl, 0, la, 0)
+    c(pc, 0, la, 1)
+    lw = obj(x + 90, y + 220, "list prepend write")
+    c(sp, 0, lw, 0)
+    c(la, 0, lw, 0)
+    wt = obj(x + 90, y + 250, "list trim")
+    c(lw, 0, wt, 0)
+    c(wt, 0, dst, 0)

@@ -4,7 +4,25 @@
 which draws what it writes. Run: scripts/patchgen/quirnel_transcribe.py"""
 import os, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdgen import Canvas  # noqa: E402
+from pdgen import Canvas, holder_folder_write  # noqa: E402
+
+
+def write_key():
+    """write FILE and key N for the score view. The view names a file from
+    the folder of the patch that holds it, here this abstraction: so the
+    folder of the patch that holds this one goes after the name (write FILE
+    FOLDER), and a file lands beside the patch the user saved. A write with
+    its folder, or without a name, goes on as it is."""
+    cv = Canvas("write-key", 100, 100, 560, 360)
+    iw = cv.obj(20, 20, "inlet")
+    ik = cv.obj(400, 20, "inlet")
+    ss = cv.obj(20, 330, "s $0-score")
+    holder_folder_write(cv.obj, cv.msg, cv.c, 20, 60, iw, ss)
+    lk = cv.obj(400, 60, "list prepend key")
+    kt = cv.obj(400, 90, "list trim")
+    cv.chain(ik, lk, kt)
+    cv.c(kt, 0, ss)
+    return cv
 
 
 def build():
@@ -23,7 +41,7 @@ def build():
     top.text(170, 520, "score stream", 12)
     top.text(300, 520, "the score view draws on the page above: this abstraction shows it where it is placed (graph on parent)", 60)
     i0 = top.obj(20, 555, "inlet")
-    top.text(80, 555, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms' - settings: tempo meter pickup plimit dlimit chordwin restmin - and start flush reset", 80)
+    top.text(80, 555, "notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms' - settings: tempo meter pickup plimit dlimit chordwin restmin - start flush reset - write FILE, key N", 90)
     # the abstraction's own arguments reach the scribe once loaded
     lb = top.obj(300, 595, "loadbang")
     am = top.msg(300, 619, "args")
@@ -32,8 +50,14 @@ def build():
     lt = top.obj(300, 691, "list trim")
     top.chain(lb, am, pc, lp, lt)
     sb = top.obj(20, 722, "quirnel_scribe")
-    top.c(i0, 0, sb)
+    # write and key are the score view's: the rest is the scribe's
+    rw = top.obj(20, 600, "route write key")
+    top.c(i0, 0, rw)
+    top.c(rw, 2, sb)
     top.c(lt, 0, sb)
+    wk = top.sub(150, 660, write_key())
+    top.c(rw, 0, wk, 0)
+    top.c(rw, 1, wk, 1)
     ss = top.obj(20, 745, "s $0-score")
     sp = top.obj(160, 745, "s $0-pitch")
     top.c(sb, 0, ss)

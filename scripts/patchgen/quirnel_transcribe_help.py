@@ -80,15 +80,17 @@ X2, W2 = 812, 25
 say(X2, TOP, "settings:", 20)
 rows = [[("tempo 90", 0), ("meter 3 4", 85)], [("meter 6 8", 0), ("plimit 1", 85)],
         [("chordwin 20", 0), ("start", 98)], [("restmin 150", 0), ("flush", 98)],
-        [("reset, pickup 1 4", 0)], [("reset", 0)]]
+        [("reset, pickup 1 4", 0)], [("reset", 0)], [("key 2", 0), ("write take.xml", 64)]]
 y = TOP + 18
 for row in rows:
     for t, dx in row:
         send(cv.msg(X2 + dx, y, t), X2 + dx, y + 24)
     y += 48
-say(X2 + 60, y - 46, "a new score", 12)
+say(X2 + 60, y - 94, "a new score", 12)
 y += 2
-for t in ["start: a bar line now, flush: write what is pending, pickup 1 4: an upbeat of a quarter",
+for t in ["start: a bar line now, flush: write what is pending, pickup 1 4: an upbeat of a quarter. "
+          "key N: the key of the kept score (not drawn yet). write FILE: the whole score kept, as MusicXML, beside "
+          "this patch",
           "The console: each written note or rest (notes: note BAR PLACE VALUE PITCH VELOCITY) and every value "
           "of the view (score: NAME value)."]:
     y = say(X2, y, t, W2) + 8
@@ -151,6 +153,10 @@ for t in [
     "start [ms] - a bar line now (or at that time of the sequencer's clock), with a pickup its first beat: "
     "what is pending is written first. flush - write everything now. reset - a new score in the settings of "
     "the arguments.",
+    "key <N> - the key of the score kept inside the score view: -7 to 7, sharps above 0, flats below (the "
+    "drawing shows no key signature yet). write <FILE> - the whole score kept, as MusicXML, the file named "
+    "from the folder of the patch that holds [quirnel_transcribe], as Pd names files. Both go to the view "
+    "(see [quirnel_score]'s help).",
 ]:
     y = rsay(y, t)
 y = rhead(y, "OUTLETS:")

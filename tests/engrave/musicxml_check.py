@@ -254,6 +254,13 @@ def compare(name, a, b, what):
     return out
 
 
+def valid(path, schema):
+    """[] when the file validates against the schema, else what xmllint says"""
+    v = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", schema, path],
+                       capture_output=True, text=True)
+    return [] if v.returncode == 0 else [f"{path}: not valid MusicXML 4.0:\n{v.stderr}"]
+
+
 def check(name, lines, tool, schema, tmp):
     folder = os.path.join(tmp, name)
     stream = os.path.join(folder, "stream.txt")
@@ -263,10 +270,7 @@ def check(name, lines, tool, schema, tmp):
     fails = []
     if p.returncode != 0:
         fails.append(f"{name}: the engraved score refused lines:\n{p.stderr}")
-    v = subprocess.run(["xmllint", "--noout", "--nonet", "--schema", schema, ours],
-                       capture_output=True, text=True)
-    if v.returncode != 0:
-        fails.append(f"{name}: not valid MusicXML 4.0:\n{v.stderr}")
+    fails += [f"{name}: {f}" for f in valid(ours, schema)]
     written = os.path.join(folder, "class.musicxml")
     if os.path.exists(written) and open(written).read() != open(ours).read():
         fails.append(f"{name}: [quirnel_engrave] in Pd wrote otherwise than its core")
