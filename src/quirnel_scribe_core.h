@@ -1038,8 +1038,11 @@ private:
         const int third = b.len / 3;
         const int straight = third / 2;
         const int tdiv = third > 0 ? 3 * kWhole / third : 0;
+        // (only where the counter writes the triplet's value: quarter,
+        // eighth or sixteenth triplets)
         if (x.set.plimit >= 2 && compound_beat(b) && third >= kWhole / 8 && third % 3 == 0 &&
-            x.set.dlimit >= (tdiv > 12 ? 4 : 3) && kWhole % straight == 0) {
+            (tdiv == 6 || tdiv == 12 || tdiv == 24) && x.set.dlimit >= (tdiv > 12 ? 4 : 3) &&
+            kWhole % straight == 0) {
             for (int part = 0; part < 3; ++part) {
                 const int a = part * third;
                 n = 0;
@@ -1127,9 +1130,23 @@ private:
         double bestcost = 1e300;
         int bestpick[kMaxBeatOnsets];
         static_assert(kMaxBeatOnsets * kGridPlaces * kGridPlaces <= 8192, "the placing table stays small");
+        // a beat written into already (a note ended by 'flush', then more
+        // music in the same beat) keeps a grid that holds what is written
+        const long long bend = b.start + b.len;
+        const long long fixedp = x.restfrom > b.start && x.restfrom < bend   ? x.restfrom
+                                 : x.written > b.start && x.written < bend ? x.written
+                                                                           : -1;
+        bool allowed[6];
+        bool anyallowed = false;
+        for (int gi = 0; gi < ng; ++gi) {
+            allowed[gi] = fixedp < 0;
+            for (int j = 0; j < g[gi].npos && !allowed[gi]; ++j)
+                allowed[gi] = b.start + static_cast<long long>(floor_of(g[gi].pos[j] * b.len + 0.5)) == fixedp;
+            anyallowed = anyallowed || allowed[gi];
+        }
         for (int gi = 0; gi < ng; ++gi) {
             const Grid &G = g[gi];
-            if (G.beatcost >= bestcost)
+            if (G.beatcost >= bestcost || (anyallowed && !allowed[gi]))
                 continue;                   // every cost is at least 0: it cannot win
             const int m = G.npos;
             long long pj[kGridPlaces];
@@ -1378,6 +1395,10 @@ private:
                 const double r = tick_of(p.trel);
                 const double held = r - static_cast<double>(p.pos);
                 end = choose_end(p.pos, r, held, next, kEndReach, kEndPull);
+                // no rest shorter than a 32nd (an end on a straight place
+                // and an onset on a triplet one): the note runs on
+                if (end < next && next - end < k32nd)
+                    end = next;
                 if (end > p.pos)
                     kept = held / static_cast<double>(end - p.pos);
             }

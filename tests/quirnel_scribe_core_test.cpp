@@ -1840,6 +1840,26 @@ TEST(quirnel_scribe_core_found, TheLongestNoteEndsOnABarLine) {
     EXPECT_EQ(6, w.valueden);
 }
 
+// A note ended by 'flush' on a straight place, then more music in the same
+// beat that a triplet grid would explain: the beat keeps a grid that holds
+// the written end, so no rest of less than a 32nd (a group of 0 steps)
+// reaches the counter and every bar is filled.
+TEST(quirnel_scribe_core_found, MusicAfterAFlushInTheSameBeatKeepsItsGrid) {
+    Scribe x;
+    x.create({120, 4, 4});
+    sc::Scribe s = x.s();
+    s.note(60, 100, 0, 128.5);
+    s.tempo(150, 0);
+    s.dlimit(0);
+    s.note(67, 100, 30000, 450);
+    s.flush(30000);
+    s.dlimit(0);
+    s.note(72, 100, 30530, 15034.5);
+    s.dlimit(3);
+    s.flush(50000);
+    EXPECT_TRUE(same("faults in the counter's messages", {}, faults(x.rec)));
+}
+
 TEST(quirnel_scribe_core_found, OnsetsGoingBackAfterAFlushAreRefused) {
     Scribe x;
     x.create({120, 4, 4});
