@@ -589,12 +589,9 @@ void outlet_bang(t_outlet *o) {
     rhost::record(Kind::Bang, o->index, {}, rhost::outlet_name(o) + ": bang");
 }
 
-void outlet_list(t_outlet *o, t_symbol * /*s*/, int argc, t_atom *argv) {
-    rhost::Counting hostside(false);
-    if (!rhost::connected(o))
-        return;
-    std::vector<t_float> values;
-    std::string text = rhost::outlet_name(o) + ":";
+namespace {
+// The atoms of a message as its values (the floats) and as [print] shows them.
+void append_atoms(int argc, const t_atom *argv, std::vector<t_float> &values, std::string &text) {
     for (int i = 0; i < argc; ++i) {
         if (argv[i].a_type == A_FLOAT) {
             values.push_back(argv[i].a_w.w_float);
@@ -603,6 +600,16 @@ void outlet_list(t_outlet *o, t_symbol * /*s*/, int argc, t_atom *argv) {
             text += std::string(" ") + argv[i].a_w.w_symbol->s_name;
         }
     }
+}
+}  // namespace
+
+void outlet_list(t_outlet *o, t_symbol * /*s*/, int argc, t_atom *argv) {
+    rhost::Counting hostside(false);
+    if (!rhost::connected(o))
+        return;
+    std::vector<t_float> values;
+    std::string text = rhost::outlet_name(o) + ":";
+    append_atoms(argc, argv, values, text);
     rhost::record(Kind::List, o->index, std::move(values), text);
 }
 
@@ -613,14 +620,7 @@ void outlet_anything(t_outlet *o, t_symbol *s, int argc, t_atom *argv) {
         return;
     std::vector<t_float> values;
     std::string text = rhost::outlet_name(o) + ": " + s->s_name;
-    for (int i = 0; i < argc; ++i) {
-        if (argv[i].a_type == A_FLOAT) {
-            values.push_back(argv[i].a_w.w_float);
-            text += " " + rhost::format_float(argv[i].a_w.w_float);
-        } else if (argv[i].a_type == A_SYMBOL) {
-            text += std::string(" ") + argv[i].a_w.w_symbol->s_name;
-        }
-    }
+    append_atoms(argc, argv, values, text);
     rhost::record(Kind::Anything, o->index, std::move(values), text, s->s_name);
 }
 
