@@ -991,6 +991,8 @@ private:
         g.npos++;
     }
 
+    // straight, two triplet grids of a simple beat, or three of a compound one
+    static constexpr int kMaxGrids = 4;
     int grids(const Beat &b, Grid *g) {
         double pos[kGridPlaces], cost[kGridPlaces];
         // straight: every multiple of the finest value within the beat (a
@@ -1043,7 +1045,7 @@ private:
         if (x.set.plimit >= 2 && compound_beat(b) && third >= kWhole / 8 && third % 3 == 0 &&
             (tdiv == 6 || tdiv == 12 || tdiv == 24) && x.set.dlimit >= (tdiv > 12 ? 4 : 3) &&
             kWhole % straight == 0) {
-            for (int part = 0; part < 3; ++part) {
+            for (int part = 0; part < 3 && ng < kMaxGrids; ++part) {
                 const int a = part * third;
                 n = 0;
                 for (int o = 0; o < b.len && n < kGridPlaces - 3; o += straight) {
@@ -1065,7 +1067,7 @@ private:
     }
 
     // a beat of three equal parts (a dotted quarter, a dotted half)
-    static bool compound_beat(const Beat &b) { return b.len % 3 == 0 && !plain(b.len) && b.len >= kWhole / 8; }
+    static bool compound_beat(const Beat &b) { return b.len % 3 == 0 && !plain(b.len) && b.len >= 3 * (kWhole / 16); }
 
     // the third of a compound beat that holds a triplet: from pa to pe
     static long long part_start(const Beat &b) { return b.start + (b.tpart - 1) * (b.len / 3); }
@@ -1091,7 +1093,7 @@ private:
         if (n <= 0 || n > kMaxBeatOnsets)
             return;
         const double beatms = b.len * x.mpt;
-        Grid g[6];
+        Grid g[kMaxGrids];
         const int ng = grids(b, g);
         double u[kMaxBeatOnsets];
         for (int i = 0; i < n; ++i)
@@ -1136,7 +1138,7 @@ private:
         const long long fixedp = x.restfrom > b.start && x.restfrom < bend   ? x.restfrom
                                  : x.written > b.start && x.written < bend ? x.written
                                                                            : -1;
-        bool allowed[6];
+        bool allowed[kMaxGrids];
         bool anyallowed = false;
         for (int gi = 0; gi < ng; ++gi) {
             allowed[gi] = fixedp < 0;
@@ -1395,10 +1397,6 @@ private:
                 const double r = tick_of(p.trel);
                 const double held = r - static_cast<double>(p.pos);
                 end = choose_end(p.pos, r, held, next, kEndReach, kEndPull);
-                // no rest shorter than a 32nd (an end on a straight place
-                // and an onset on a triplet one): the note runs on
-                if (end < next && next - end < k32nd)
-                    end = next;
                 if (end > p.pos)
                     kept = held / static_cast<double>(end - p.pos);
             }
@@ -1826,7 +1824,7 @@ private:
         const long long barend = b.barstart + b.barlen;
         const long long lim = e < barend ? e : barend;
         const long long bend = b.start + b.len;
-        const bool compound = b.len % 3 == 0 && b.len >= 3 * (kWhole / 16) && !plain(b.len);
+        const bool compound = compound_beat(b);
         if (s == b.start && lim >= bend && !triplet_beat(b) && b.tpart == 0) {
             const bool quad = b.nbeats >= 4 && b.nbeats % 2 == 0;
             const long long half = b.barstart + b.barlen / 2;
