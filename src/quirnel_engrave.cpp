@@ -28,10 +28,11 @@
 #include <cstring>
 #include <type_traits>
 QUIRNEL_CORE_BEGIN
-#include "quirnel_engrave_core.h"
+#include "quirnel_engrave_layout.h"
 QUIRNEL_CORE_END
 
 namespace core = quirnel::engrave;
+namespace lay = quirnel::engrave::layout;
 
 static t_class *quirnel_engrave_class;
 
@@ -39,8 +40,15 @@ typedef struct _quirnel_engrave {
     t_object x_obj;
     t_canvas *canvas;          // the patch whose folder file names start from
     t_outlet *written;
+    t_outlet *draw;            // the drawn elements, for the view to append
+    t_clock *catch_up;         // draws the page again once a flood has passed
+    t_clock *settle;           // the moment of the last notes has passed
+    double moment;             // the logical time of the elements counted
+    int drawn_now;             // elements sent at that time
+    uint8_t flooded;           // elements were held back: the page is drawn again
     char filebuf[4096];        // the file's buffer, so that writing allocates nothing
-    core::Score score;         // an hour of playing: sizeof(core::Score), about 2.3 MiB
+    core::Score score;         // an hour of playing: sizeof(core::Score)
+    lay::Layout layout;        // its pages: sizeof(lay::Layout)
 } t_quirnel_engrave;
 
 static_assert(std::is_trivial_v<t_quirnel_engrave>, "the host allocates the record; no constructor runs");
@@ -55,9 +63,73 @@ constexpr const char *kCounterValues[] = {
 // The most values of one (a hairpin: five).
 constexpr int kMaxValues = 8;
 
+// The flood guard: at most this many drawn elements leave in one logical
+// time; what is held back is drawn with the page once the moment is over.
+// A page holds at most lay::kMaxDrawn, so the page drawn again fits.
+constexpr int kFloodElements = lay::kMaxDrawn;
+
 void to_console(void *ctx, const char *text) { pd_error(ctx, "quirnel_engrave: %s", text); }
 
 void to_file(void *ctx, const char *text, size_t n) { std::fwrite(text, 1, n, static_cast<FILE *>(ctx)); }
+
+// ---------------------------------------------------------------- drawing
+
+void draw_clear(void *ctx) {
+    auto *x = static_cast<t_quirnel_engrave *>(ctx);
+    if (x->flooded)
+        return;
+    outlet_anything(x->draw, gensym("clear"), 0, nullptr);
+}
+
+void draw_element(void *ctx, const lay::Element &e) {
+    auto *x = static_cast<t_quirnel_engrave *>(ctx);
+    const double now = clock_getlogicaltime();
+    if (now != x->moment) {
+        x->moment = now;
+        x->drawn_now = 0;
+    }
+    if (x->flooded)
+        return;
+    if (++x->drawn_now > kFloodElements) {
+        x->flooded = 1;
+        pd_error(x, "quirnel_engrave: more than %d drawn elements at one moment: the page is drawn when the "
+                    "moment has passed (the score keeps everything)", kFloodElements);
+        clock_delay(x->catch_up, 0);
+        return;
+    }
+    t_atom a[lay::kMaxFields + 1];
+    int n = 0;
+    for (int k = 0; k < e.n && k < lay::kMaxFields; k++, n++)   // (SETFLOAT names its atom twice)
+        SETFLOAT(&a[n], static_cast<t_float>(e.f[k]));
+    if (e.text) {
+        SETSYMBOL(&a[n], gensym(e.text));
+        n++;
+    }
+    outlet_anything(x->draw, gensym(lay::kElName[int(e.kind)]), n, a);
+}
+
+lay::Drawer drawer(t_quirnel_engrave *x) { return lay::Drawer{x, draw_clear, draw_element}; }
+
+// What changed is drawn, unless a flood holds the drawing back.
+void redraw(t_quirnel_engrave *x) {
+    if (!x->flooded)
+        lay::update(x->layout, x->score, drawer(x));
+    clock_delay(x->settle, 0);
+}
+
+void quirnel_engrave_settle(t_quirnel_engrave *x) {
+    if (!x->flooded)
+        lay::settle(x->layout, x->score, drawer(x));
+}
+
+void quirnel_engrave_catch_up(t_quirnel_engrave *x) {
+    x->flooded = 0;
+    x->drawn_now = 0;
+    x->moment = clock_getlogicaltime();
+    x->layout.settled = x->score.npieces;
+    lay::break_systems(x->layout, x->score, x->layout.nsys - 1);
+    lay::show(x->layout, x->score, x->layout.following ? x->layout.npages - 1 : x->layout.shown, drawer(x));
+}
 
 // ---------------------------------------------------------------- methods
 
@@ -74,7 +146,15 @@ void quirnel_engrave_value(t_quirnel_engrave *x, t_symbol *s, int argc, t_atom *
         }
         v[k] = quirnel::unsubnormal(argv[k].a_w.w_float);
     }
-    core::value(x->score, s->s_name, argc, v);
+    if (!core::value(x->score, s->s_name, argc, v))
+        return;
+    // the values that end a score object draw it
+    static const char *const ends[] = {"off", "rest", "bar", "numer", "slave", "bpm", "dyn"};
+    for (const char *e : ends)
+        if (!std::strcmp(s->s_name, e)) {
+            redraw(x);
+            return;
+        }
 }
 
 void quirnel_engrave_pitch(t_quirnel_engrave *x, t_floatarg f) { core::pitch(x->score, quirnel::unsubnormal(f)); }
@@ -84,19 +164,116 @@ t_symbol *symbolarg(int argc, const t_atom *argv) {
     return argc >= 1 && argv[0].a_type == A_SYMBOL ? argv[0].a_w.w_symbol : gensym("");
 }
 
+// A clef or key before the first note is the score's own: the page is
+// drawn again with it; later, it is a change in the music.
+void after_sign(t_quirnel_engrave *x) {
+    if (x->score.npieces == 0)
+        lay::relayout(x->layout, x->score, drawer(x));
+    else
+        redraw(x);
+}
+
 void quirnel_engrave_clef(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *argv) {
     t_symbol *s = symbolarg(argc, argv);
     if (s == gensym("treble"))
         core::set_clef(x->score, core::Clef::treble);
     else if (s == gensym("bass"))
         core::set_clef(x->score, core::Clef::bass);
-    else
+    else {
         pd_error(x, "quirnel_engrave: clef %s: needs treble or bass", s->s_name);
+        return;
+    }
+    after_sign(x);
 }
 
-void quirnel_engrave_key(t_quirnel_engrave *x, t_floatarg f) { core::key(x->score, quirnel::unsubnormal(f)); }
+void quirnel_engrave_key(t_quirnel_engrave *x, t_floatarg f) {
+    if (core::key(x->score, quirnel::unsubnormal(f)))
+        after_sign(x);
+}
 
-void quirnel_engrave_reset(t_quirnel_engrave *x) { core::reset(x->score); }
+void quirnel_engrave_reset(t_quirnel_engrave *x) {
+    core::reset(x->score);
+    lay::forget(x->layout, x->score, drawer(x));
+}
+
+// clear: the page is clean, the music goes on from the bar being played
+// on a new page; the score keeps what came before (page prev shows it).
+void quirnel_engrave_clear(t_quirnel_engrave *x) { lay::new_page(x->layout, x->score, drawer(x)); }
+
+void quirnel_engrave_end(t_quirnel_engrave *x) { lay::end(x->layout, x->score, drawer(x)); }
+
+// page N (from 1), page prev, page next, page last (the live page, followed)
+void quirnel_engrave_page(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *argv) {
+    lay::Layout &l = x->layout;
+    int page = l.shown;
+    if (argc >= 1 && argv[0].a_type == A_FLOAT) {
+        const double f = quirnel::unsubnormal(argv[0].a_w.w_float);
+        if (!(std::isfinite(f) && f >= 1 && f <= l.npages)) {
+            pd_error(x, "quirnel_engrave: page %g: there are pages 1 to %d", f, l.npages);
+            return;
+        }
+        page = int(f) - 1;
+    } else {
+        t_symbol *s = symbolarg(argc, argv);
+        if (s == gensym("prev"))
+            page = l.shown > 0 ? l.shown - 1 : 0;
+        else if (s == gensym("next"))
+            page = l.shown + 1 < l.npages ? l.shown + 1 : l.shown;
+        else if (s == gensym("last"))
+            page = l.npages - 1;
+        else {
+            pd_error(x, "quirnel_engrave: page needs a number, prev, next or last");
+            return;
+        }
+    }
+    lay::show(l, x->score, page, drawer(x));
+}
+
+// The view's size, staff space and spacing; a page shows what fits.
+bool view_number(t_quirnel_engrave *x, const char *what, t_floatarg f, int lo, int hi, int &out) {
+    const double v = quirnel::unsubnormal(f);
+    if (!(std::isfinite(v) && v >= lo && v <= hi)) {
+        pd_error(x, "quirnel_engrave: %s %g: needs %d to %d", what, v, lo, hi);
+        return false;
+    }
+    out = int(v + 0.5);
+    return true;
+}
+
+void set_view(t_quirnel_engrave *x, const lay::View &v) {
+    lay::set_view(x->layout, v);
+    lay::relayout(x->layout, x->score, drawer(x));
+    t_atom a[4];
+    SETFLOAT(&a[0], static_cast<t_float>(v.width));
+    SETFLOAT(&a[1], static_cast<t_float>(v.height));
+    SETFLOAT(&a[2], static_cast<t_float>(lay::detail::page_width(v)));
+    SETFLOAT(&a[3], static_cast<t_float>(lay::detail::page_height(v)));
+    outlet_anything(x->draw, gensym("size"), 4, a);
+}
+
+void quirnel_engrave_size(t_quirnel_engrave *x, t_floatarg w, t_floatarg h) {
+    lay::View v = x->layout.view;
+    if (view_number(x, "size: width", w, lay::kMinView, lay::kMaxView, v.width) &&
+        view_number(x, "size: height", h, lay::kMinView, lay::kMaxView, v.height))
+        set_view(x, v);
+}
+
+void quirnel_engrave_staff(t_quirnel_engrave *x, t_floatarg f) {
+    lay::View v = x->layout.view;
+    if (view_number(x, "staff", f, lay::kMinStaff, lay::kMaxStaff, v.staff))
+        set_view(x, v);
+}
+
+void quirnel_engrave_scale(t_quirnel_engrave *x, t_floatarg f) {
+    lay::View v = x->layout.view;
+    if (view_number(x, "scale", f, lay::kMinQuarter, lay::kMaxQuarter, v.quarter))
+        set_view(x, v);
+}
+
+// bang: the live page drawn again (as a view does after loading)
+void quirnel_engrave_bang(t_quirnel_engrave *x) {
+    lay::show(x->layout, x->score, x->layout.following ? x->layout.npages - 1 : x->layout.shown, drawer(x));
+}
 
 // A name that says its own folder (/..., \\..., C:...) is taken as it is.
 bool absolute_name(const char *name) {
@@ -166,16 +343,27 @@ void *quirnel_engrave_new(t_symbol *, int argc, t_atom *argv) {
     if (argc >= 1)
         core::meter(x->score, quirnel::unsubnormal(atom_getfloatarg(0, argc, argv)),
                     argc >= 2 ? quirnel::unsubnormal(atom_getfloatarg(1, argc, argv)) : 4);
+    lay::init(x->layout, x->score);
+    x->catch_up = clock_new(x, reinterpret_cast<t_method>(quirnel_engrave_catch_up));
+    x->settle = clock_new(x, reinterpret_cast<t_method>(quirnel_engrave_settle));
+    x->moment = -1;
     inlet_new(&x->x_obj, &x->x_obj.ob_pd, gensym("float"), gensym("pitch"));
     x->written = outlet_new(&x->x_obj, gensym("float"));
+    x->draw = outlet_new(&x->x_obj, gensym("anything"));
     return x;
+}
+
+void quirnel_engrave_free(t_quirnel_engrave *x) {
+    clock_free(x->catch_up);
+    clock_free(x->settle);
 }
 
 }  // namespace
 
 QUIRNEL_EXPORT void quirnel_engrave_setup(void) {
     quirnel_engrave_class = class_new(gensym("quirnel_engrave"), reinterpret_cast<t_newmethod>(quirnel_engrave_new),
-                                      nullptr, sizeof(t_quirnel_engrave), CLASS_DEFAULT, A_GIMME, A_NULL);
+                                      reinterpret_cast<t_method>(quirnel_engrave_free), sizeof(t_quirnel_engrave),
+                                      CLASS_DEFAULT, A_GIMME, A_NULL);
     post("quirnel_engrave - the engraved score, kept and written as MusicXML");
     post("version 0.6, quirnel library, 2026");
     for (const char *name : kCounterValues)
@@ -189,8 +377,18 @@ QUIRNEL_EXPORT void quirnel_engrave_setup(void) {
                     A_FLOAT, A_NULL);
     class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_reset), gensym("reset"),
                     A_NULL);
-    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_reset), gensym("clear"),
+    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_clear), gensym("clear"),
                     A_NULL);
+    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_end), gensym("end"), A_NULL);
+    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_page), gensym("page"),
+                    A_GIMME, A_NULL);
+    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_size), gensym("size"),
+                    A_FLOAT, A_FLOAT, A_NULL);
+    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_staff), gensym("staff"),
+                    A_FLOAT, A_NULL);
+    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_scale), gensym("scale"),
+                    A_FLOAT, A_NULL);
+    class_addbang(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_bang));
     class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_write), gensym("write"),
                     A_GIMME, A_NULL);
 }

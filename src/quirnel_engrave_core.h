@@ -117,11 +117,13 @@ struct Piece {
     uint8_t rhy;          // the group's drawn step value
     uint8_t artic;
     uint8_t chord_count;
+    int32_t obj;          // the counter's object number (n_obj), as the view's dump shows it
 };
 
 struct ChordNote {
     uint8_t pitch;
     uint8_t artic;
+    int32_t obj;
 };
 
 struct Bar {
@@ -172,6 +174,7 @@ struct Score {
     uint8_t numer, denom;  // the meter in force
     uint8_t full;          // the score is full and has said so
     int open_wedge;        // the mark of the hairpin not yet ended, or -1
+    int32_t obj;           // the object number of the burst being read
 };
 
 static_assert(std::is_trivial_v<Score>, "a host may hold it zero-filled");
@@ -341,6 +344,7 @@ inline void add_piece(Score &s, Kind kind, double place) {
     pc.normal = uint8_t(t > 0 ? p : 0);
     pc.rhy = uint8_t(rhy);
     pc.artic = uint8_t(kind == Kind::note ? b.artic : 0);
+    pc.obj = s.obj;
     bar.count++;
     bar.length += length;
     s.gcd = gcd(s.gcd, length);
@@ -472,8 +476,13 @@ inline bool value(Score &s, const char *name, int argc, const double *argv) {
     };
     const bool count_ok = whole(v) && v >= 0 && v <= kMaxCount;
     if (!std::strcmp(name, "n_obj") || !std::strcmp(name, "g_obj") ||
-        !std::strcmp(name, "gcount") || !std::strcmp(name, "grp"))
-        return one(count_ok, "a count, 0 or more");
+        !std::strcmp(name, "gcount") || !std::strcmp(name, "grp")) {
+        if (!one(count_ok, "a count, 0 or more"))
+            return false;
+        if (name[0] == 'n')
+            s.obj = int32_t(v);
+        return true;
+    }
     if (!std::strcmp(name, "debugger") || !std::strcmp(name, "tail"))
         return one(place_ok(v), "a place on the page");
     if (!std::strcmp(name, "groupid")) {
@@ -582,6 +591,7 @@ inline bool value(Score &s, const char *name, int argc, const double *argv) {
         ChordNote &c = s.chords[s.nchords++];
         c.pitch = uint8_t(s.pitch >= 0 ? s.pitch : pc.pitch);
         c.artic = uint8_t(art);
+        c.obj = s.obj;
         pc.chord_count++;
         return true;
     }

@@ -8,8 +8,8 @@
 # after "expect:" one drawn element a line, as the dump prints it, and
 # optionally after "stream:" the values of the left outlet in send order,
 # and after "console:" lines the Pd console must show.
-# All messages of a case arrive in one logical time: a case stays under the
-# view's flood limit (256 score objects at one moment) unless it tests it.
+# All messages of a case arrive in one logical time, and the dump a moment
+# later (as a user sees the page once the moment has passed).
 set -eu
 build=$1 case=$2
 tmp=$(mktemp -d)
@@ -22,17 +22,22 @@ cat >"$tmp/case.pd" <<PD
 #X obj 240 20 r score-pitch;
 #X obj 200 560 print dump;
 #X obj 20 560 print out;
+#X obj 400 20 r later;
+#X obj 400 50 del 5;
+#X msg 400 80 \; score-in dump \; pd quit;
 #X connect 1 0 0 0;
 #X connect 2 0 0 1;
 #X connect 0 1 3 0;
 #X connect 0 0 4 0;
+#X connect 5 0 6 0;
+#X connect 6 0 7 0;
 PD
 msgs=$(awk '/^(expect|stream|console):/ {exit} /^> pitch / {sub(/^> pitch /, ""); printf "score-pitch %s;", $0; next}
             /^> / {sub(/^> /, ""); printf "score-in %s;", $0}' "$case")
 section() { awk -v s="$1:" '$0 == s {on = 1; next} /^(expect|stream|console):$/ {on = 0} on && !/^#/ && NF' "$case"; }
 section expect >"$tmp/expected"
 timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path "$build" \
-  -open "$tmp/case.pd" -send "$msgs score-in dump; pd quit" >"$tmp/out" 2>&1 </dev/null || {
+  -open "$tmp/case.pd" -send "$msgs later bang" >"$tmp/out" 2>&1 </dev/null || {
   cat "$tmp/out"; echo "pd failed on $case"; exit 1; }
 if grep -E -i "error|couldn't create|stale|no method|bad arguments" "$tmp/out"; then
   echo "error lines while playing $case"; exit 1
