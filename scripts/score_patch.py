@@ -103,7 +103,7 @@ templates = {
     'hairpin': ('float x float y float dx float h float nh float cr float dc',
                 ['drawpolygon -v cr 0 1 dx nh 0 0 dx h', 'drawpolygon -v dc 0 1 0 nh dx 0 0 h']),
     'artic': ('float x float y float a float s1 float s2 float s3 float s4',
-              ['filledcurve -v s1 0 0 -2 0 -2 -2 0 -2 2 -2 2 0 2 2 0 2 -2 2 -2 0',
+              ['filledpolygon -v s1 0 0 -1 -2 1 -2 2 -1 2 1 1 2 -1 2 -2 1 -2 -1',
                'drawpolygon -v s2 0 1 -5 -3 5 0 -5 3',
                'drawpolygon -v s3 0 2 -5 0 5 0',
                'drawpolygon -v s4 0 2 -4 3 0 -4 4 3']),
@@ -177,105 +177,53 @@ top.c(tt, 1, seng, 0)
 rdo = top.obj('r $0-dumpout', 860, Y + 30)
 top.c(rdo, 0, outr, 0)
 
-# ---- [pd counter]: the counter and the engraved score, made at load
-ci, ctr = top.sub('counter', 20, Y + 110, w=900, h=600)
-ctr.text('The counter and the engraved score are made here at load time with the arguments of the abstraction, so that a missing argument stays missing for them (a written $3 would be 0). A leading bass or treble is the clef, not a counter argument. The counter\'s outlets are tagged by name and leave as one stream, in send order.', 20, 10, 90)
+# ---- [pd counter]: the engraved score, and the counter made at load
+ci, ctr = top.sub('counter', 20, Y + 110, w=900, h=560)
+ctr.text('The engraved score reads the arguments of the abstraction (a leading clef, the counter\'s numbers, the flags -size W H, -staff N and -scale N) and sends back the numbers for the counter, which is made here with them, so that a missing argument stays missing for it (a written $3 would be 0). The counter\'s outlets are tagged by name and leave as one stream, in send order.', 20, 10, 100)
 c_lb = ctr.obj('loadbang', 20, 70)
 c_m = ctr.msg('args', 20, 100)
 c_args = ctr.obj('pdcontrol', 20, 130)
 ctr.chain(c_lb, c_m, c_args)
-c_t = ctr.obj('t l l b', 20, 160)
-ctr.c(c_args, 0, c_t, 0)
-# first (right to left): no clef yet; then whether the first argument names
-# one (bass or treble), and which
-c_is = ctr.obj('f', 300, 300)        # a clef word leads the arguments
-c_bass = ctr.obj('f', 400, 300)      # it is bass
-c_z = ctr.msg('0', 300, 190)
-ctr.c(c_t, 2, c_z, 0)
-ctr.c(c_z, 0, c_is, 1)
-ctr.c(c_z, 0, c_bass, 1)
-c_sp = ctr.obj('list split 1', 160, 190)
-ctr.c(c_t, 1, c_sp, 0)
-c_tr = ctr.obj('list trim', 160, 220)
-ctr.c(c_sp, 0, c_tr, 0)
-c_rt = ctr.obj('route bass treble', 160, 250)
-ctr.c(c_tr, 0, c_rt, 0)
-c_one = ctr.msg('1', 160, 280)
-ctr.c(c_rt, 0, c_one, 0)
-ctr.c(c_one, 0, c_bass, 1)
-c_one2 = ctr.msg('1', 230, 280)
-ctr.c(c_rt, 0, c_one2, 0)
-ctr.c(c_rt, 1, c_one2, 0)
-ctr.c(c_one2, 0, c_is, 1)
-# then the arguments for the counter: all of them, or those after the clef
-c_t2 = ctr.obj('t l l b', 20, 220)
-ctr.c(c_t, 0, c_t2, 0)
-c_tf = ctr.obj('t f f', 300, 330)
-ctr.c(c_t2, 2, c_is, 0)
-ctr.c(c_is, 0, c_tf, 0)
-c_not = ctr.obj('== 0', 300, 360)
-ctr.c(c_tf, 1, c_not, 0)
-c_ga = ctr.obj('spigot', 20, 390)
-c_sp2 = ctr.obj('list split 1', 120, 360)
-ctr.c(c_t2, 1, c_sp2, 0)
-c_gb = ctr.obj('spigot', 120, 390)
-ctr.c(c_sp2, 1, c_gb, 0)
-ctr.c(c_t2, 0, c_ga, 0)
-ctr.c(c_not, 0, c_ga, 1)
-ctr.c(c_tf, 0, c_gb, 1)
-# building the holder: clear, r, counter, tags, s, the engraved score and
-# its two receives and its drawing, connections, then the clef and a first page
-c_b = ctr.obj('t b b l b b l b b', 20, 420)
-ctr.c(c_ga, 0, c_b, 0)
-ctr.c(c_gb, 0, c_b, 0)
-c_hs = ctr.obj('s pd-$0-holder', 20, 560)
-c_clear = ctr.msg('clear', 560, 450)
-ctr.c(c_b, 7, c_clear, 0)
+c_pa = ctr.obj('list prepend args', 20, 160)
+c_ta = ctr.obj('list trim', 20, 190)
+ctr.chain(c_args, c_pa, c_ta)
+eng = ctr.obj('quirnel_engrave', 20, 250)
+ctr.c(c_ta, 0, eng, 0)
+ctr.c(ctr.obj('r qs$0-eng', 160, 220), 0, eng, 0)
+ctr.c(ctr.obj('r qs$0-epitch', 280, 220), 0, eng, 1)
+c_rc = ctr.obj('route counter', 20, 290)
+ctr.c(eng, 1, c_rc, 0)
+ctr.c(c_rc, 1, ctr.obj('s qs$0-draw', 160, 320), 0)
+# building the holder: clear, r, counter, tags, s, then the connections
+c_b = ctr.obj('t b l b b', 20, 350)
+ctr.c(c_rc, 0, c_b, 0)
+c_hs = ctr.obj('s pd-$0-holder', 20, 530)
+c_clear = ctr.msg('clear', 460, 380)
+ctr.c(c_b, 3, c_clear, 0)
 ctr.c(c_clear, 0, c_hs, 0)
-c_f1 = ctr.obj('f $0', 460, 450)
-ctr.c(c_b, 6, c_f1, 0)
-ctr.chain(c_f1, ctr.obj('makefilename qs%d-cin', 460, 480), ctr.obj('list prepend obj 10 10 r', 460, 510),
-          ctr.obj('list trim', 460, 540), c_hs)
-c_pc = ctr.obj('list prepend obj 10 40 quirnel_counter', 220, 480)
-ctr.c(c_b, 5, c_pc, 0)
-ctr.chain(c_pc, ctr.obj('list trim', 220, 510), c_hs)
+c_f1 = ctr.obj('f $0', 360, 380)
+ctr.c(c_b, 2, c_f1, 0)
+ctr.chain(c_f1, ctr.obj('makefilename qs%d-cin', 360, 410), ctr.obj('list prepend obj 10 10 r', 360, 440),
+          ctr.obj('list trim', 360, 470), c_hs)
+c_pc = ctr.obj('list prepend obj 10 40 quirnel_counter', 120, 380)
+ctr.c(c_b, 1, c_pc, 0)
+ctr.chain(c_pc, ctr.obj('list trim', 120, 410), c_hs)
+c_t3 = ctr.obj('t b b', 20, 380)
+ctr.c(c_b, 0, c_t3, 0)
 build = ['obj %d %d list prepend %s' % (10 + 110 * (k % 8), 80 + 30 * (k // 8), n) for k, n in enumerate(OUTS)]
 build += ['obj 10 190 list trim']
-c_bm = ctr.msg(' , '.join(build), 20, 500)
-ctr.c(c_b, 4, c_bm, 0)
+c_bm = ctr.msg(' , '.join(build), 40, 440)
+ctr.c(c_t3, 1, c_bm, 0)
 ctr.c(c_bm, 0, c_hs, 0)
-c_f2 = ctr.obj('f $0', 600, 480)
-ctr.c(c_b, 3, c_f2, 0)
-ctr.chain(c_f2, ctr.obj('makefilename qs%d-cout', 600, 510), ctr.obj('list prepend obj 10 220 s', 600, 540),
-          ctr.obj('list trim', 600, 570), c_hs)
-c_pe = ctr.obj('list prepend obj 10 250 quirnel_engrave', 740, 480)
-ctr.c(c_b, 2, c_pe, 0)
-ctr.chain(c_pe, ctr.obj('list trim', 740, 510), c_hs)
-c_f3 = ctr.obj('f $0', 740, 540)
-ctr.c(c_b, 1, c_f3, 0)
-ctr.chain(c_f3, ctr.obj('makefilename qs%d', 740, 570),
-          ctr.msg('obj 10 280 r $1-eng , obj 200 280 r $1-epitch , obj 10 310 s $1-draw', 740, 600), c_hs)
-ENG = 2 + len(OUTS) + 2
+c_f2 = ctr.obj('f $0', 600, 410)
+ctr.c(c_t3, 1, c_f2, 0)
+ctr.chain(c_f2, ctr.obj('makefilename qs%d-cout', 600, 440), ctr.obj('list prepend obj 10 220 s', 600, 470),
+          ctr.obj('list trim', 600, 500), c_hs)
 conns = ['connect 0 0 1 0'] + ['connect 1 %d %d 0' % (k, 2 + k) for k in range(len(OUTS))]
 conns += ['connect %d 0 25 0' % (2 + k) for k in range(len(OUTS))] + ['connect 25 0 26 0']
-conns += ['connect %d 0 %d 0' % (ENG + 1, ENG), 'connect %d 0 %d 1' % (ENG + 2, ENG),
-          'connect %d 1 %d 0' % (ENG, ENG + 3)]
-c_ready = ctr.obj('t b b b', 20, 590)
-ctr.c(c_b, 0, c_ready, 0)
-c_cm = ctr.msg(' , '.join(conns), 20, 620)
-ctr.c(c_ready, 2, c_cm, 0)
+c_cm = ctr.msg(' , '.join(conns), 20, 500)
+ctr.c(c_t3, 0, c_cm, 0)
 ctr.c(c_cm, 0, c_hs, 0)
-# the clef given as argument, then the first page: staff, clef and time signature
-c_seng = ctr.obj('s qs$0-eng', 340, 710)
-ctr.c(c_ready, 1, c_bass, 0)
-c_cs = ctr.obj('sel 1', 400, 650)
-ctr.c(c_bass, 0, c_cs, 0)
-c_cb = ctr.msg('clef bass', 400, 680)
-ctr.c(c_cs, 0, c_cb, 0)
-ctr.c(c_cb, 0, c_seng, 0)
-c_first = ctr.msg('bang', 200, 650)
-ctr.c(c_ready, 0, c_first, 0)
-ctr.c(c_first, 0, c_seng, 0)
 _, hold = ctr.sub('$0-holder', 560, 70, w=900, h=340)
 
 # ---- [pd draw]: every element the engraved score draws, appended to the page

@@ -52,6 +52,7 @@ typedef struct _quirnel_engrave {
 } t_quirnel_engrave;
 
 static_assert(std::is_trivial_v<t_quirnel_engrave>, "the host allocates the record; no constructor runs");
+static_assert(sizeof(t_quirnel_engrave) < 4 * 1024 * 1024, "an hour of score and its pages: about 3.5 MiB");
 
 namespace {
 
@@ -270,6 +271,54 @@ void quirnel_engrave_scale(t_quirnel_engrave *x, t_floatarg f) {
         set_view(x, v);
 }
 
+// args: the arguments of a view that holds this object ([quirnel_score]):
+// a leading clef (bass or treble), the counter's numbers (the first two its
+// meter), and the view's flags -size W H, -staff N, -scale N. The numbers go
+// back out as "counter ..." for the view to make its counter with, so that
+// a missing argument stays missing.
+void quirnel_engrave_args(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *argv) {
+    int k = 0;
+    if (k < argc && argv[k].a_type == A_SYMBOL &&
+        (argv[k].a_w.w_symbol == gensym("bass") || argv[k].a_w.w_symbol == gensym("treble"))) {
+        core::set_clef(x->score, argv[k].a_w.w_symbol == gensym("bass") ? core::Clef::bass : core::Clef::treble);
+        k++;
+    }
+    const int numbers = k;
+    while (k < argc && argv[k].a_type == A_FLOAT)
+        k++;
+    const int count = k - numbers;
+    if (count >= 1 && x->score.npieces == 0)
+        core::meter(x->score, quirnel::unsubnormal(argv[numbers].a_w.w_float),
+                    count >= 2 ? quirnel::unsubnormal(argv[numbers + 1].a_w.w_float) : 4);
+    lay::View v = x->layout.view;
+    bool changed = false;
+    while (k < argc) {
+        t_symbol *flag = argv[k].a_type == A_SYMBOL ? argv[k].a_w.w_symbol : gensym("");
+        const int left = argc - k - 1;
+        auto number = [&](int at) { return argv[at].a_type == A_FLOAT ? argv[at].a_w.w_float : -1; };
+        if (flag == gensym("-size") && left >= 2) {
+            changed |= view_number(x, "-size: width", number(k + 1), lay::kMinView, lay::kMaxView, v.width) &&
+                       view_number(x, "-size: height", number(k + 2), lay::kMinView, lay::kMaxView, v.height);
+            k += 3;
+        } else if (flag == gensym("-staff") && left >= 1) {
+            changed |= view_number(x, "-staff", number(k + 1), lay::kMinStaff, lay::kMaxStaff, v.staff);
+            k += 2;
+        } else if (flag == gensym("-scale") && left >= 1) {
+            changed |= view_number(x, "-scale", number(k + 1), lay::kMinQuarter, lay::kMaxQuarter, v.quarter);
+            k += 2;
+        } else {
+            pd_error(x, "quirnel_engrave: args: %s: not a flag (-size W H, -staff N, -scale N), the rest is left",
+                     flag->s_name[0] ? flag->s_name : "a number");
+            break;
+        }
+    }
+    if (changed)
+        set_view(x, v);
+    else
+        lay::relayout(x->layout, x->score, drawer(x));
+    outlet_anything(x->draw, gensym("counter"), count, argv + numbers);
+}
+
 // bang: the live page drawn again (as a view does after loading)
 void quirnel_engrave_bang(t_quirnel_engrave *x) {
     lay::show(x->layout, x->score, x->layout.following ? x->layout.npages - 1 : x->layout.shown, drawer(x));
@@ -389,6 +438,8 @@ QUIRNEL_EXPORT void quirnel_engrave_setup(void) {
     class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_scale), gensym("scale"),
                     A_FLOAT, A_NULL);
     class_addbang(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_bang));
+    class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_args), gensym("args"),
+                    A_GIMME, A_NULL);
     class_addmethod(quirnel_engrave_class, reinterpret_cast<t_method>(quirnel_engrave_write), gensym("write"),
                     A_GIMME, A_NULL);
 }

@@ -52,7 +52,7 @@
 //
 // A plain type, trivial, zero-filled: call init() once before use. It holds
 // an hour of playing in fixed storage (kMaxPieces and the others below; at
-// most sizeof(Score), 2.3 MiB); when full it says so once through the
+// most sizeof(Score), 2.8 MiB); when full it says so once through the
 // error sink and keeps the score it has. No allocation, no exceptions, and
 // every call does bounded work.
 #pragma once
@@ -178,7 +178,7 @@ struct Score {
 };
 
 static_assert(std::is_trivial_v<Score>, "a host may hold it zero-filled");
-static_assert(sizeof(Score) < 3 * 1024 * 1024, "the stated memory bound");
+static_assert(sizeof(Score) < 3 * 1024 * 1024, "the stated memory bound: under 3 MiB");
 
 // ---------------------------------------------------------------- helpers
 namespace detail {

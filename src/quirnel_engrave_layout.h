@@ -204,9 +204,20 @@ inline double note_y(int d, int clef) { return (top_line(clef) - d) * (kSpace / 
 
 // The space of a piece: a quarter's for a quarter, a quarter of it more or
 // less for each doubling or halving.
+// The doublings of r over 1, straight between two (the plug-in leans on no
+// maths library): 1 for 2, 1.5 for 3, -1 for 1/2.
+inline double octaves(double r) {
+    double k = 0;
+    for (int n = 0; n < 64 && r >= 2; n++, k++)
+        r /= 2;
+    for (int n = 0; n < 64 && r < 1; n++, k--)
+        r *= 2;
+    return k + (r - 1);
+}
+
 inline double space_of(const Piece &p, int quarter) {
     const double whole = double(p.length) / double(kWhole);
-    double s = quarter * (0.5 + 0.25 * std::log2(whole * 16 > 1e-9 ? whole * 16 : 1e-9));
+    double s = quarter * (0.5 + 0.25 * octaves(whole * 16 > 1e-9 ? whole * 16 : 1e-9));
     if (s < kMinSpace)
         s = kMinSpace;
     if (p.dots)
@@ -520,7 +531,15 @@ inline bool Pen::record(uint64_t key, uint32_t sum) {
 
 inline uint64_t K(int owner, int sub = 0) { return (uint64_t(uint32_t(owner)) & 0xFFFFFFFull) | (uint64_t(sub & 0xFF) << 28); }
 
-inline float R(double v) { return float(double(std::lround(v * 4)) / 4.0); }   // quarter units, so that read-back is exact
+// Quarter units, so that read-back is exact; a place beyond any page is held at its edge.
+inline float R(double v) {
+    const double q = v * 4;
+    if (!(q > -1e7))
+        return -2.5e6f;
+    if (!(q < 1e7))
+        return 2.5e6f;
+    return float(double(int64_t(q < 0 ? q - 0.5 : q + 0.5)) / 4.0);
+}
 
 // One note's heads, as placed by its stem: diatonic numbers low to high.
 struct Chord {
@@ -997,7 +1016,8 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
         // a staccato or tenuto in the staff sits in a space; accents outside it
         if (a == 1 || a == 3) {
             const double rel = y - pen.staff_y;
-            if (rel > -4 && rel < 36 && std::fmod(rel + 800, 8) < 1e-6)
+            const double on_line = (rel + 800) - 8 * double(int64_t((rel + 800) / 8));
+            if (rel > -4 && rel < 36 && on_line < 1e-6)
                 y += above ? -4 : 4;
         } else {
             y = above ? std::min(y, pen.staff_y - 8) : std::max(y, pen.staff_y + 40);

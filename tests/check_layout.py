@@ -99,6 +99,10 @@ def main():
             elif kind == "obj" and dirs and any(os.path.exists(os.path.join(d, cls + ".pd")) for d in dirs):
                 f = next(os.path.join(d, cls + ".pd") for d in dirs if os.path.exists(os.path.join(d, cls + ".pd")))
                 page = page_of(f)
+                # a view given its size ("-size W H", as [quirnel_score] takes it) shows that size
+                if page and "-size" in words[1:-2]:
+                    k = words.index("-size")
+                    page = (float(words[k + 1]), float(words[k + 2]))
                 n, longest = wrapped(plain(body), width or 60)
                 w, h = page if page else (longest * CH + 6, n * LINE + 4)
                 rect = (x, y, x + w, y + h)

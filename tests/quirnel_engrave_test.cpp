@@ -137,8 +137,8 @@ TEST(quirnel_engrave, a_file_that_cannot_be_opened_is_said_and_nothing_sent) {
 }
 
 TEST(quirnel_engrave, an_hour_of_score_fits_in_the_record) {
-    // the record holds the score: the host allocates it once, at creation
-    EXPECT_LT(sizeof(En), size_t(3) * 1024 * 1024);
+    // the record holds the score and its pages: the host allocates it once, at creation
+    EXPECT_LT(sizeof(En), size_t(4) * 1024 * 1024);
     En *x = make();
     EXPECT_EQ(x->score.nbars, 1);
     EXPECT_EQ(x->score.numer, core::kDefaultNumer);

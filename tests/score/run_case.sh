@@ -39,10 +39,15 @@ section expect >"$tmp/expected"
 timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path "$build" \
   -open "$tmp/case.pd" -send "$msgs later bang" >"$tmp/out" 2>&1 </dev/null || {
   cat "$tmp/out"; echo "pd failed on $case"; exit 1; }
-if grep -E -i "error|couldn't create|stale|no method|bad arguments" "$tmp/out"; then
+section console >"$tmp/console"
+# the lines the case expects (the flood guard's) are no fault
+if grep -v -F -x -f "$tmp/console" "$tmp/out" | grep -E -i "error|couldn't create|stale|no method|bad arguments"; then
   echo "error lines while playing $case"; exit 1
 fi
 sed -n 's/^dump: //p' "$tmp/out" >"$tmp/got"
+# QUIRNEL_CASE_GOT=FILE keeps what was drawn, to write a case's expected
+# elements once a drawing has been looked at and found right
+[ -n "${QUIRNEL_CASE_GOT:-}" ] && cp "$tmp/got" "$QUIRNEL_CASE_GOT"
 if ! diff -u "$tmp/expected" "$tmp/got"; then
   echo "drawn elements differ from $case (- expected, + drawn)"
   exit 1
@@ -56,7 +61,6 @@ if grep -q '^stream:$' "$case"; then
   fi
 fi
 # console lines the case expects (the flood guard's warning)
-section console >"$tmp/console"
 while IFS= read -r line; do
   grep -F -q -x -- "$line" "$tmp/out" || { echo "missing console line: $line"; exit 1; }
 done <"$tmp/console"
