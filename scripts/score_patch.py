@@ -103,7 +103,7 @@ templates = {
     'hairpin': ('float x float y float dx float h float nh float cr float dc',
                 ['drawpolygon -v cr 0 1 dx nh 0 0 dx h', 'drawpolygon -v dc 0 1 0 nh dx 0 0 h']),
     'artic': ('float x float y float a float s1 float s2 float s3 float s4',
-              ['filledpolygon -v s1 0 0 -1 -2 1 -2 2 -1 2 1 1 2 -1 2 -2 1 -2 -1',
+              ['filledpolygon -v s1 0 0 0 -1 -2 1 -2 2 -1 2 1 1 2 -1 2 -2 1 -2 -1',
                'drawpolygon -v s2 0 1 -5 -3 5 0 -5 3',
                'drawpolygon -v s3 0 2 -5 0 5 0',
                'drawpolygon -v s4 0 2 -4 3 0 -4 4 3']),

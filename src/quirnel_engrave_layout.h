@@ -162,6 +162,7 @@ struct Layout {
     // scratch for one system, so that nothing is allocated
     int32_t end_pieces;            // the pieces there were at end
     int32_t settled;               // the pieces whose moment has passed
+    int32_t laid;                  // the pieces there were when the live page was last drawn
     char label[48];                // the page's number, as drawn
     float px[kMaxSystemPieces];    // each piece's head
     float ptop[kMaxSystemPieces];  // the highest and lowest of what is drawn at it
@@ -385,6 +386,7 @@ inline void break_systems(Layout &l, const Score &s, int from) {
     const double right = staff_end(l.view);
     double x = prefix_width(s, start.bar, start.piece, w.key);
     bool empty = true;   // nothing on the system yet
+    double last_width = 0;
     for (int b = start.bar; b < s.nbars; b++) {
         const int first = b == start.bar ? start.piece : s.bars[b].first;
         if (s.bars[b].count == 0 && b == s.nbars - 1)
@@ -392,7 +394,11 @@ inline void break_systems(Layout &l, const Score &s, int from) {
         Walk before = w;
         const bool new_page = l.page_before[b] && !empty;
         const double width = bar_width(s, l.view, b, first, w, empty);
-        if (!new_page && (empty || x + width <= right)) {
+        // a bar is taken to be at least as wide as the one before it, so that
+        // the bar being played seldom outgrows its system and moves
+        const double bar_room = empty ? width : std::max(width, last_width);
+        last_width = width;
+        if (!new_page && (empty || x + bar_room <= right)) {
             if (empty && x + width > right) {
                 // a bar wider than a whole system: cut it at the notes
                 w = before;
@@ -473,6 +479,7 @@ struct Pen {
     bool live;           // only what is final, each once
     int sys;
     bool stopped;
+    bool stretch;        // systems left behind are stretched (not on the live page)
     void emit(El kind, uint64_t key, std::initializer_list<float> fields, const char *text = nullptr) {
         Element e{};
         e.kind = kind;
@@ -799,7 +806,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
         if (!draw) {
             // the system left for the next one is stretched to the staff's end
             const double to = right - x;
-            if (st.stretched && closed && to > 0 && spaces > 0)
+            if (pen.stretch && st.stretched && closed && to > 0 && spaces > 0)
                 stretch = 1 + to / spaces;
         }
     }
@@ -1141,7 +1148,9 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             for (int k = 0; k < count; k++)
                 if (l.px[k] > x1)
                     return k == 0 || complete(l, s, l.prun[k - 1]) || s.pieces[first + k - 1].kind == Kind::rest;
-            return false;
+            // past the last note: what comes next stands right of x_end
+            return count > 0 && x_end > x1 &&
+                   (complete(l, s, l.prun[count - 1]) || s.pieces[first + count - 1].kind == Kind::rest);
         };
         auto low = [&](double x0, double x1) {
             double y = pen.staff_y + 32 + 10;
@@ -1236,7 +1245,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
 
 namespace detail {
 
-inline Pen pen_for(Layout &l, const Score &s, Drawer d) { return Pen{l, s, d, 0, 0, true, 0, false}; }
+inline Pen pen_for(Layout &l, const Score &s, Drawer d) { return Pen{l, s, d, 0, 0, true, 0, false, false}; }
 
 inline void forget_drawn(Layout &l) {
     std::memset(l.drawn.key, 0, sizeof l.drawn.key);
@@ -1258,8 +1267,12 @@ inline void show(Layout &l, const Score &s, int page, Drawer d) {
     if (d.clear)
         d.clear(d.ctx);
     Pen pen = pen_for(l, s, d);
+    // the live page grows as it is played and is not stretched, so that
+    // nothing drawn on it moves; a page left behind is
+    pen.stretch = page != l.npages - 1;
     for (int sys = l.page_sys[page]; sys < page_end(l, page) && !pen.stopped; sys++)
         draw_system(l, s, sys, pen);
+    l.laid = s.npieces;
     if (l.npages > 1 && d.element) {
         std::snprintf(l.label, sizeof l.label, "page %d of %d", page + 1, l.npages);
         Element e{};
@@ -1273,20 +1286,26 @@ inline void show(Layout &l, const Score &s, int page, Drawer d) {
 }
 
 // After the score changed: breaks the last system again, and draws what is
-// new and final on the live page; a system left for the next or a new page
-// draws the page afresh. Nothing is drawn while an earlier page is shown.
+// new and final on the live page; a new page, or a bar that outgrew its
+// system, draws the page afresh. Nothing is drawn while an earlier page is
+// shown.
 inline void update(Layout &l, const Score &s, Drawer d) {
     using namespace detail;
-    const int nsys = l.nsys, npages = l.npages;
-    break_systems(l, s, l.nsys - 1);
+    const int last = l.nsys - 1, npages = l.npages;
+    break_systems(l, s, last);
     if (!l.following)
         return;
-    if (l.nsys != nsys || l.npages != npages || l.shown != l.npages - 1) {
+    // a new page, or notes drawn already that now stand on a new system
+    // (a bar that outgrew its system): the page afresh
+    const bool moved = l.nsys - 1 > last && l.sys[last + 1].piece < l.laid;
+    if (l.npages != npages || l.shown != l.npages - 1 || moved) {
         show(l, s, l.npages - 1, d);
         return;
     }
     Pen pen = pen_for(l, s, d);
-    draw_system(l, s, l.nsys - 1, pen);
+    for (int sys = last; sys < l.nsys && !pen.stopped; sys++)
+        draw_system(l, s, sys, pen);
+    l.laid = s.npieces;
     if (pen.redraw)   // a drawn element would change: draw the page again
         show(l, s, l.npages - 1, d);
 }
