@@ -1279,7 +1279,7 @@ inline void show(Layout &l, const Score &s, int page, Drawer d) {
         e.kind = El::label;
         e.n = 2;
         e.f[0] = R(page_width(l.view) - 8 - 8 * double(std::strlen(l.label)));
-        e.f[1] = R(systems_per_page(l.view) * double(kSystemHeight) - 16);
+        e.f[1] = R(page_height(l.view) - 16);
         e.text = l.label;
         d.element(d.ctx, e);
     }
