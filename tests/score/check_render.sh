@@ -1,18 +1,26 @@
 #!/bin/sh
 # Renders a score case in the real Pd GUI under Xvfb (scripts/render.sh) and
-# checks that the picture shows a drawn score: the page area of the window
-# must hold a fair share of dark pixels (staff lines, heads, stems), not a
-# blank page.
+# checks that the picture shows the drawn music: the page area of the window
+# must hold a fair share more dark pixels (heads, stems, beams) than the
+# same view given nothing, which shows only its staff, clef and time
+# signature; a blank page, or a bare staff, fails.
 #   check_render.sh SOURCE_DIR CASE.case
 set -eu
 src=$1 case=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 "$src/tests/score/case_patch.sh" "$case" "$tmp/case.pd"
-QUIRNEL_RENDER_SIZE=900x600 "$src/scripts/render.sh" "$tmp/case.pd" "$tmp/score.png" 4 >"$tmp/log" 2>&1 || {
-  cat "$tmp/log"; echo "render failed"; exit 1; }
-# the page of the view: 760 x 480 at the top left of the window's canvas
-dark=$(convert "$tmp/score.png" -crop 760x480+20+72 +repage -colorspace Gray -threshold 50% \
-       -negate -format '%[fx:mean*w*h]' info:)
-echo "dark pixels on the page: $dark"
-awk -v d="$dark" 'BEGIN { exit !(d > 3000) }' || { echo "the rendered score is blank"; exit 1; }
+sed -n '/^args /p' "$case" >"$tmp/bare.case"
+"$src/tests/score/case_patch.sh" "$tmp/bare.case" "$tmp/bare.pd"
+dark() {
+  QUIRNEL_RENDER_SIZE=900x700 "$src/scripts/render.sh" "$1" "$tmp/score.png" 4 >"$tmp/log" 2>&1 || {
+    cat "$tmp/log"; echo "render failed"; exit 1; }
+  # the page of the view: 760 x 600 at the top left of the window's canvas
+  convert "$tmp/score.png" -crop 760x600+20+72 +repage -colorspace Gray -threshold 50% \
+    -negate -format '%[fx:mean*w*h]' info:
+}
+music=$(dark "$tmp/case.pd")
+bare=$(dark "$tmp/bare.pd")
+echo "dark pixels on the page: $music, on the bare view: $bare"
+awk -v m="$music" -v b="$bare" 'BEGIN { exit !(b > 2000) }' || { echo "the bare view shows no staff"; exit 1; }
+awk -v m="$music" -v b="$bare" 'BEGIN { exit !(m > b + 3000) }' || { echo "the rendered score is blank"; exit 1; }
