@@ -209,7 +209,11 @@ void quirnel_engrave_page(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
     int page = l.shown;
     if (argc >= 1 && argv[0].a_type == A_FLOAT) {
         const double f = quirnel::unsubnormal(argv[0].a_w.w_float);
-        if (!(std::isfinite(f) && f >= 1 && f <= l.npages)) {
+        if (!std::isfinite(f)) {
+            pd_error(x, "quirnel_engrave: page needs a page number, 1 to %d", l.npages);
+            return;
+        }
+        if (!(f >= 1 && f <= l.npages)) {
             pd_error(x, "quirnel_engrave: page %g: there are pages 1 to %d", f, l.npages);
             return;
         }
@@ -234,22 +238,28 @@ void quirnel_engrave_page(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
 bool view_number(t_quirnel_engrave *x, const char *what, t_floatarg f, int lo, int hi, int &out) {
     const double v = quirnel::unsubnormal(f);
     if (!(std::isfinite(v) && v >= lo && v <= hi)) {
-        pd_error(x, "quirnel_engrave: %s %g: needs %d to %d", what, v, lo, hi);
+        // (a value that is no number is named, not printed: C libraries print it differently)
+        if (std::isfinite(v))
+            pd_error(x, "quirnel_engrave: %s %g: needs %d to %d", what, v, lo, hi);
+        else
+            pd_error(x, "quirnel_engrave: %s %s: needs %d to %d", what, std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf",
+                     lo, hi);
         return false;
     }
     out = int(v + 0.5);
     return true;
 }
 
+// The view's size first (the page takes it), then the page drawn in it.
 void set_view(t_quirnel_engrave *x, const lay::View &v) {
     lay::set_view(x->layout, v);
-    lay::relayout(x->layout, x->score, drawer(x));
     t_atom a[4];
     SETFLOAT(&a[0], static_cast<t_float>(v.width));
     SETFLOAT(&a[1], static_cast<t_float>(v.height));
     SETFLOAT(&a[2], static_cast<t_float>(lay::detail::page_width(v)));
     SETFLOAT(&a[3], static_cast<t_float>(lay::detail::page_height(v)));
     outlet_anything(x->draw, gensym("size"), 4, a);
+    lay::relayout(x->layout, x->score, drawer(x));
 }
 
 void quirnel_engrave_size(t_quirnel_engrave *x, t_floatarg w, t_floatarg h) {
