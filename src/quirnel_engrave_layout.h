@@ -314,11 +314,16 @@ inline double bar_width(const Score &s, const View &v, int b, int from, detail::
 }
 
 // The room before the first bar of a system: clef, key, and the time
-// signature when its bar changes the meter.
-inline double prefix_width(const Score &s, int b, int piece, int key) {
+// signature when its bar changes the meter, or begins a page of its own
+// (after clear: a fresh page shows the meter it is in).
+inline bool shows_time(const Layout &l, const Score &s, int b, int piece) {
+    return piece == s.bars[b].first && (detail::meter_changes(s, b) || (b < kMaxBars && l.page_before[b]));
+}
+
+inline double prefix_width(const Layout &l, const Score &s, int b, int piece, int key) {
     using namespace detail;
     double x = kStaffLeft + kClefRoom + key_room(key);
-    if (meter_changes(s, b) && piece == s.bars[b].first)
+    if (shows_time(l, s, b, piece))
         x += time_room(s.bars[b]);
     return x;
 }
@@ -384,7 +389,7 @@ inline void break_systems(Layout &l, const Score &s, int from) {
     SystemStart start = l.sys[l.nsys - 1];
     Walk w{start.clef, start.key, start.mark};
     const double right = staff_end(l.view);
-    double x = prefix_width(s, start.bar, start.piece, w.key);
+    double x = prefix_width(l, s, start.bar, start.piece, w.key);
     bool empty = true;   // nothing on the system yet
     double last_width = 0;
     for (int b = start.bar; b < s.nbars; b++) {
@@ -422,7 +427,7 @@ inline void break_systems(Layout &l, const Score &s, int from) {
                             return;
                         l.sys[l.nsys - 1].key = int8_t(w.key);
                         l.sys[l.nsys - 1].clef = uint8_t(w.clef);
-                        cx = prefix_width(s, b, i, w.key) + 4;
+                        cx = prefix_width(l, s, b, i, w.key) + 4;
                     }
                     cx += need;
                 }
@@ -440,7 +445,7 @@ inline void break_systems(Layout &l, const Score &s, int from) {
         take_marks(s, w, b, s.bars[b].first, false);
         if (!open_system(l, s, b, s.bars[b].first, w, new_page))
             return;
-        x = prefix_width(s, b, s.bars[b].first, w.key);
+        x = prefix_width(l, s, b, s.bars[b].first, w.key);
         empty = true;
         b--;   // lay it out again on the new system
     }
@@ -699,12 +704,12 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
     for (int pass = 0; pass < 2; pass++) {
         const bool draw = pass == 1;
         Walk w{st.clef, st.key, st.mark};
-        double x = prefix_width(s, st.bar, st.piece, w.key);
+        double x = prefix_width(l, s, st.bar, st.piece, w.key);
         if (draw) {
             pen.emit(El::staff, K(0), {R(kStaffLeft), R(pen.staff_y), R(right - kStaffLeft)});
             draw_clef(pen, kStaffLeft + 2, w.clef, 0);
             draw_signature(pen, kStaffLeft + kClefRoom, w.key, w.clef, 0);
-            if (meter_changes(s, st.bar) && st.piece == s.bars[st.bar].first)
+            if (shows_time(l, s, st.bar, st.piece))
                 draw_time(pen, s.bars[st.bar], kStaffLeft + kClefRoom + key_room(w.key), 0);
         }
         double spaces = 0, fixed_end = 0;
@@ -1210,7 +1215,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             }
         };
         if (open_from >= 0)
-            hairpin(open_from, prefix_width(s, st.bar, st.piece, st.key), open_from, false);
+            hairpin(open_from, prefix_width(l, s, st.bar, st.piece, st.key), open_from, false);
         for (int m = st.mark; m < mark_end; m++) {
             const Mark &mk = s.marks[m];
             if (mk.before >= end_piece && !closed && !ended(l, s))
