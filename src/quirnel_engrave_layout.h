@@ -734,6 +734,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             else
                 pen.emit(El::bar, K(bar), {R(x), R(pen.staff_y)});
         };
+        bool time_due = false;
         for (int i = first; i < end_piece; i++) {
             // the bar lines passed, and what begins the next bar
             while (b + 1 < s.nbars && i >= last_piece(s, b)) {
@@ -741,11 +742,8 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                 b++;
                 acc.from_key(w.key);
                 x += kBarPad;
-                if (meter_changes(s, b)) {
-                    if (draw)
-                        draw_time(pen, s.bars[b], x, b + 1);
-                    x += time_room(s.bars[b]);
-                }
+                // its time signature stands after a clef or key change there
+                time_due = meter_changes(s, b);
             }
             const int k = i - first;
             // clef and key changes before the piece
@@ -765,6 +763,12 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                 x += room;
                 if (w.key != key_was)
                     acc.from_key(w.key);
+            }
+            if (time_due) {
+                if (draw)
+                    draw_time(pen, s.bars[b], x, b + 1);
+                x += time_room(s.bars[b]);
+                time_due = false;
             }
             const Piece &p = s.pieces[i];
             const bool shows_acc = main_accidental(s, i, w.key, acc);
