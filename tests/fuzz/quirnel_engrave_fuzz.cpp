@@ -48,4 +48,7 @@ const char *engrave_limits(const t_object *obj, const std::vector<rhost::Event> 
 
 }  // namespace
 
-QUIRNEL_FUZZ_TARGET(quirnel_engrave, t_quirnel_engrave, engrave_limits)
+// its clocks (the moment passed, the flood caught up) run when the input waits
+constexpr double kMaxWaitMs = 1000;
+
+QUIRNEL_FUZZ_TARGET_TIMED(quirnel_engrave, t_quirnel_engrave, engrave_limits, kMaxWaitMs, nullptr)

@@ -31,12 +31,13 @@ SELECTORS = {
                         "articulation"],
     "quirnel_scribe": ["float", "tempo", "meter", "plimit", "dlimit", "chordwin", "restmin",
                        "pickup", "start", "flush", "reset", "args"],
-    "quirnel_engrave": ["off", "rhy", "dur", "grp", "gcount", "tie", "bm", "rest", "rhyrest",
-                        "bar", "slave", "numer", "denom", "tail", "tuple", "bpm", "g_obj",
-                        "n_obj", "debugger", "groupid", "artic", "dyn", "revise", "pitch",
-                        "clef", "key", "reset", "clear", "write"],
+    "quirnel_engrave": ["bang", "off", "rhy", "dur", "grp", "gcount", "tie", "bm", "rest",
+                        "rhyrest", "bar", "slave", "numer", "denom", "tail", "tuple", "bpm",
+                        "g_obj", "n_obj", "debugger", "groupid", "artic", "dyn", "revise",
+                        "pitch", "clef", "key", "reset", "clear", "end", "page", "size",
+                        "staff", "scale", "args", "write"],
 }
-TIMED = {"quirnel_scribe"}
+TIMED = {"quirnel_scribe", "quirnel_engrave"}
 
 
 def atom(value):
@@ -146,6 +147,11 @@ SEEDS = {
         "hostile": ([], ["rhy nan", "dur inf", "tuple 2^31", "artic -1", "off 3e38",
                          "pitch 1e30", "key 1e-45", "numer 2^24", "dyn -inf 1",
                          "bpm 1 2", "slave 1", "write sym:", "write sym:4/4", "reset"]),
+        # pages: a view's arguments, a smaller view, a page turned back, the end
+        "pages": ([4, 4], ["args sym:bar 4 4 sym:- 3", "size 100 100", "staff 4", "scale 16",
+                           "n_obj 1", "rhy 16", "dur 1", "bm 0", "off 0", "bar 1", "wait 1",
+                           "n_obj 2", "rhy 16", "dur 1", "bm 1", "off 1", "page 1", "page sym:x",
+                           "clear", "end", "bang", "wait 1"]),
     },
 }
 
