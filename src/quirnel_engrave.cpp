@@ -21,11 +21,13 @@
 
 #include "quirnel_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 QUIRNEL_CORE_BEGIN
 #include "quirnel_engrave_layout.h"

@@ -55,6 +55,7 @@
 
 #include "quirnel_engrave_core.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace quirnel {
