@@ -89,7 +89,7 @@ for row in rows:
 say(X2 + 60, y - 94, "a new score", 12)
 y += 2
 for t in ["start: a bar line now, flush: write what is pending, pickup 1 4: an upbeat of a quarter. "
-          "key N: the key of the kept score (not drawn yet). write FILE: the whole score kept, as MusicXML, beside "
+          "key N: the key signature from here. page prev, page last: an earlier page, the live one. write FILE: the whole score kept, as MusicXML, beside "
           "this patch",
           "The console: each written note or rest (notes: note BAR PLACE VALUE PITCH VELOCITY) and every value "
           "of the view (score: NAME value)."]:
