@@ -240,12 +240,11 @@ void quirnel_engrave_page(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
 bool view_number(t_quirnel_engrave *x, const char *what, t_floatarg f, int lo, int hi, int &out) {
     const double v = quirnel::unsubnormal(f);
     if (!(std::isfinite(v) && v >= lo && v <= hi)) {
-        // (a value that is no number is named, not printed: C libraries print it differently)
+        // (a value that is not a finite number is not printed: machines print it differently)
         if (std::isfinite(v))
             pd_error(x, "quirnel_engrave: %s %g: needs %d to %d", what, v, lo, hi);
         else
-            pd_error(x, "quirnel_engrave: %s %s: needs %d to %d", what, std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf",
-                     lo, hi);
+            pd_error(x, "quirnel_engrave: %s: needs a number, %d to %d", what, lo, hi);
         return false;
     }
     out = int(v + 0.5);
