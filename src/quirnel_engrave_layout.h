@@ -1196,6 +1196,16 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
         };
         // a hairpin (and the dynamics at its ends, in one row) once its end is
         // here, or to the system's end once the system is left
+        // dynamics clear of each other: one that would run into the one
+        // before stands a line lower
+        double row_right = -1e9, row_y = 0;
+        auto clear_row = [&](double x0, double x1, double y) {
+            if (x0 < row_right + 2 && y < row_y + 12)
+                y = std::min(row_y + 12, pen.sys_y + kSystemHeight - 14);
+            row_right = std::max(row_right, x1);
+            row_y = y;
+            return y;
+        };
         auto hairpin = [&](int m, double xa, int owner, bool letter) {
             const Mark &wm = s.marks[m];
             const int stop = stop_of(m);
@@ -1208,7 +1218,8 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             if (!ready_to(xs))
                 return;
             const double wdt = text_width(wm.a);
-            const double y = low(xa, xs + (stop_here ? text_width(s.marks[stop].a) : 0));
+            const double x_end_mark = xs + (stop_here ? text_width(s.marks[stop].a) : 0);
+            const double y = clear_row(xa, x_end_mark, low(xa, x_end_mark));
             if (letter)
                 pen.emit(El::dynamic, K(m, 8), {R(xa), R(y), float((wm.a & 7) + 1)}, kLevels[wm.a & 7]);
             const double h0 = letter ? xa + wdt + 2 : xa, h1 = stop_here ? xs - 4 : right - 2;
@@ -1240,8 +1251,8 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                 const double wdt = text_width(mk.a);
                 if (!ready_to(x + wdt))
                     break;
-                pen.emit(El::dynamic, K(m, 8), {R(x - 2), R(low(x - 2, x + wdt)), float((mk.a & 7) + 1)},
-                         kLevels[mk.a & 7]);
+                const double y = clear_row(x - 2, x + wdt, low(x - 2, x + wdt));
+                pen.emit(El::dynamic, K(m, 8), {R(x - 2), R(y), float((mk.a & 7) + 1)}, kLevels[mk.a & 7]);
                 break;
             }
             case MarkKind::wedge: hairpin(m, x - 2, m, true); break;
