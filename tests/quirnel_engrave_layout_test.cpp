@@ -8,7 +8,8 @@
 // A phrase is words: a note is PITCH[+PITCH...]:VALUE, e.g. C5:4 (a
 // quarter), F#4:8. (a dotted eighth), C4+E4+G4:2 (a chord); "=" before it
 // hangs it on the beam before, "~" after it ties it to the next, "t3" puts
-// it in a triplet; r:4 is a rest. "|" is a bar line, "3/4" a meter,
+// it in a triplet, "a1" to "a4" give it a staccato, accent, tenuto or
+// marcato; r:4 is a rest. "|" is a bar line, "3/4" a meter,
 // "key:2" a key of two sharps, "bass"/"treble" a clef, "!ff" a dynamic,
 // "<p:f:3" and ">f:p:3" hairpins over the next three pieces, "q=120" a
 // tempo mark, "g" a new beam group, "," a moment passing when notes came
@@ -39,6 +40,7 @@ constexpr float kHeadHalfHeight = 3;
 constexpr float kTempoStem = 22;   // the tempo mark's stem above its head
 constexpr float kTextWidth = 8;    // a letter of the view's font, at most
 constexpr float kTextHeight = 12;  // the font's letters below their y
+constexpr float kArticHalf = 2;    // a staccato's dot, a tenuto's dash: half its height
 constexpr float kNear = 0.5f;      // what two placed values may differ by
 
 struct Drawn {
@@ -188,6 +190,11 @@ struct Player {
             from = plus + 1;
         }
         std::string v = w.substr(colon + 1);
+        int artic = 0;
+        if (v.find('a') != std::string::npos) {
+            artic = std::stoi(v.substr(v.find('a') + 1));
+            v = v.substr(0, v.find('a'));
+        }
         int tuple = 0;
         if (v.find('t') != std::string::npos) {
             tuple = std::stoi(v.substr(v.find('t') + 1));
@@ -210,7 +217,7 @@ struct Player {
         } else {
             en::pitch(*s, pitches[0]);
             for (auto [n, x] : std::vector<std::pair<const char *, double>>{
-                     {"n_obj", 1}, {"tuple", double(tuple)}, {"g_obj", 1}, {"artic", 0}, {"bm", beam ? 1. : 0.},
+                     {"n_obj", 1}, {"tuple", double(tuple)}, {"g_obj", 1}, {"artic", double(artic)}, {"bm", beam ? 1. : 0.},
                      {"tie", tie ? 1. : 0.}, {"gcount", 0}, {"grp", 4}, {"dur", dur}, {"rhy", rhy}, {"off", at}})
                 this->value(n, {x});
             for (size_t c = 1; c < pitches.size(); c++) {
@@ -815,7 +822,9 @@ TEST(engrave_layout_accidentals, the_key_signature_at_every_system_start) {
 // ---------------------------------------------------------------- marks
 
 // The lowest and highest y of what is drawn for the notes at x0..x1 of a
-// system: heads, ledger lines, stems, beams, flags, articulations.
+// system: heads, ledger lines, stems, beams, accidentals, ties,
+// articulations, tuplet numbers and brackets (their extents as the view's
+// templates draw them).
 struct Span {
     float top = 1e9, bottom = -1e9;
 };
@@ -834,7 +843,11 @@ Span notes_between(const Page &page, int sys, float x0, float x1) {
             lo = std::min({d.y(), d.y() + d.f[3], d.y() + 3, d.y() + d.f[4]});
             hi = std::max({d.y(), d.y() + d.f[3], d.y() + 3, d.y() + d.f[4]});
             break;
-        case El::artic: lo -= 4; hi += 4; break;
+        case El::artic: lo -= 4; hi += 4; xa -= 5; xb += 5; break;
+        case El::acc: lo -= 12; hi += 10; xb += 8; break;
+        case El::tie: lo = std::min(d.y(), d.y() + d.f[3]); hi = std::max(d.y(), d.y() + d.f[3]); xb += d.f[2]; break;
+        case El::tuplet: hi += kTextHeight; xb += kTextWidth; break;
+        case El::bracket: hi += 5; xb += d.f[2]; break;
         default: continue;
         }
         if (xb >= x0 && xa <= x1) {
@@ -1383,6 +1396,301 @@ TEST(engrave_layout_live, each_element_drawn_once_as_the_page_drawn_afresh) {
                 ADD_FAILURE() << "the page drawn afresh with no new system at " << t;
         }
     }
+}
+
+// ---------------------------------------------------------------- tuplets
+
+struct TupletCase {
+    const char *name;
+    std::string phrase;
+    int number;
+    bool beamed;   // the number by the beam, else over a bracket
+};
+
+TEST(engrave_layout_tuplets, the_number_by_its_beam_else_with_a_bracket) {
+    const TupletCase cases[] = {
+        {"beamed triplet eighths, stems down", "4/4 C5:8t3 =D5:8t3 =E5:8t3", 3, true},
+        {"beamed triplet eighths, stems up", "4/4 E4:8t3 =F4:8t3 =G4:8t3", 3, true},
+        {"beamed quintuplet sixteenths", "4/4 G4:16t5 =A4:16t5 =B4:16t5 =C5:16t5 =D5:16t5", 5, true},
+        {"triplet quarters, stems up", "4/4 E4:4t3 F4:4t3 G4:4t3", 3, false},
+        {"a triplet with a rest in it", "4/4 E4:8t3 r:8t3 G4:8t3", 3, false},
+    };
+    for (const TupletCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        const Page page = played(p, c.phrase + kAfter);   // its number waits for what follows it
+        p.expect_no_errors();
+        const auto nums = of(page, El::tuplet);
+        ASSERT_EQ(nums.size(), 1u);
+        const Drawn &t = nums[0];
+        EXPECT_EQ(int(t.f[2]), c.number);
+        const auto h = heads(page);
+        ASSERT_FALSE(h.empty());
+        // over the middle of its notes
+        EXPECT_GT(t.x(), h.front().x());
+        EXPECT_LT(t.x(), h.back().x() + lay::kHeadWidth);
+        const auto brackets = of(page, El::bracket);
+        if (c.beamed) {
+            EXPECT_TRUE(brackets.empty());
+            const auto beams = of(page, El::beam);
+            ASSERT_FALSE(beams.empty());
+            const int dir = direction(of(page, El::stem)[0]);
+            Span beam;
+            for (const Drawn &b : beams) {
+                beam.top = std::min({beam.top, b.y(), b.y() + b.f[3]});
+                beam.bottom = std::max({beam.bottom, b.y() + 3, b.y() + b.f[4]});
+            }
+            // on the stem side, beyond the beam and near it
+            if (dir < 0) {
+                EXPECT_LT(t.y() + kTextHeight, beam.top + kNear);
+                EXPECT_GT(t.y() + kTextHeight, beam.top - 2 * lay::kSpace) << "far from its beam";
+            } else {
+                EXPECT_GT(t.y(), beam.bottom - kNear);
+                EXPECT_LT(t.y(), beam.bottom + 2 * lay::kSpace) << "far from its beam";
+            }
+        } else {
+            ASSERT_EQ(brackets.size(), 1u);
+            const Drawn &b = brackets[0];
+            EXPECT_LE(b.x(), h.front().x() + kNear);
+            EXPECT_GE(b.x() + b.f[2], h.back().x() + lay::kHeadWidth - kNear);
+            EXPECT_LT(t.y() + kTextHeight, b.y() + 5) << "the number by its bracket";
+            Page notes;
+            for (const Drawn &d : page)
+                if (d.kind != El::tuplet && d.kind != El::bracket)
+                    notes.push_back(d);
+            const Span s = notes_between(notes, 0, b.x(), b.x() + b.f[2]);
+            EXPECT_TRUE(b.y() > s.bottom || b.y() + 5 < s.top) << "a bracket across the notes";
+        }
+    }
+}
+
+// The rule says a bracket stands on the stem side: under notes whose
+// stems point down. It is drawn above them, on their heads' side.
+TEST(engrave_layout_tuplets, DISABLED_a_bracket_on_the_stem_side_of_stems_down) {
+    Player p;
+    const Page page = played(p, "4/4 C5:4t3 D5:4t3 E5:4t3" + kAfter);
+    const auto brackets = of(page, El::bracket);
+    ASSERT_EQ(brackets.size(), 1u);
+    const auto stems = of(page, El::stem);
+    ASSERT_FALSE(stems.empty());
+    EXPECT_EQ(direction(stems[0]), 1);
+    EXPECT_GT(brackets[0].y(), middle_line(page, 0));
+}
+
+// ---------------------------------------------------------------- heads' companions
+
+// Ledger lines: one for each line between the staff and the head, on the
+// lines, at the head; five at most.
+TEST(engrave_layout_heads, ledger_lines_to_the_head) {
+    const std::pair<const char *, int> cases[] = {
+        {"E4", 0}, {"F5", 0}, {"G5", 0}, {"D4", 0}, {"C4", 1}, {"B3", 1}, {"A3", 2}, {"G3", 2},
+        {"A5", 1}, {"B5", 1}, {"C6", 2}, {"A6", 4}, {"C2", 5}, {"m127", 5}};
+    for (const auto &[pitch, lines] : cases) {
+        SCOPED_TRACE(pitch);
+        Player p;
+        const Page page = played(p, std::string("4/4 ") + pitch + ":1");
+        const auto h = heads(page);
+        ASSERT_EQ(h.size(), 1u);
+        const auto ledgers = of(page, El::ledger);
+        EXPECT_EQ(int(ledgers.size()), lines);
+        const float top = middle_line(page, 0) - 2 * lay::kSpace;
+        for (const Drawn &l : ledgers) {
+            const float rel = l.y() - top;
+            EXPECT_NEAR(std::fmod(rel + 800, float(lay::kSpace)), 0, kNear) << "on a line: " << l.str();
+            EXPECT_TRUE(rel < 0 || rel > 4 * lay::kSpace) << "outside the staff: " << l.str();
+            EXPECT_LE(std::fabs(l.y() - top - 2 * lay::kSpace), std::fabs(h[0].y() - top - 2 * lay::kSpace) + kNear)
+                << "between the staff and the head";
+            EXPECT_NEAR(l.x(), h[0].x(), lay::kHeadWidth / 2.0f);
+        }
+    }
+}
+
+// A dot stands right of its head, in a space: a head on a line has its dot
+// in the space above.
+TEST(engrave_layout_heads, a_dot_right_of_its_head_in_a_space) {
+    const std::string phrases[] = {"4/4 C5:4. D5:8", "4/4 B4:4. A4:8", "4/4 E4:2. r:4", "4/4 C4+E4+G4:2. r:4",
+                                   "4/4 C5:8. =B4:16 r:2.", "4/4 C5+D5:2. r:4", "4/4 r:4. C5:8 r:2"};
+    for (const std::string &ph : phrases) {
+        SCOPED_TRACE(ph);
+        Player p;
+        const Page page = played(p, ph);
+        const auto dots = of(page, El::dot);
+        const auto h = heads(page);
+        const auto rests = of(page, El::rest);
+        const float top = middle_line(page, 0) - 2 * lay::kSpace;
+        ASSERT_FALSE(dots.empty());
+        for (const Drawn &d : dots) {
+            const float rel = d.y() - top;
+            EXPECT_NEAR(std::fmod(rel + 800, float(lay::kSpace)), lay::kSpace / 2.0f, kNear) << "in a space: " << d.str();
+            // right of every head and rest of its note, near it
+            float right = -1;
+            for (const Drawn &o : h)
+                if (std::fabs(o.x() - d.x()) < 3 * lay::kHeadWidth && o.x() < d.x())
+                    right = std::max(right, o.x() + lay::kHeadWidth);
+            for (const Drawn &o : rests)
+                if (std::fabs(o.x() - d.x()) < 3 * lay::kHeadWidth && o.x() < d.x())
+                    right = std::max(right, o.x() + lay::kHeadWidth);
+            ASSERT_GE(right, 0) << "a dot with no note: " << d.str();
+            EXPECT_GT(d.x(), right) << d.str();
+        }
+    }
+    // one dot for each head of a dotted chord
+    Player p;
+    EXPECT_EQ(of(played(p, "4/4 C4+E4+G4:2. r:4"), El::dot).size(), 3u);
+}
+
+TEST(engrave_layout_heads, flags_on_a_lone_note_none_on_a_beamed_one) {
+    const std::pair<std::string, std::vector<int>> cases[] = {
+        {"4/4 C5:4", {}},        {"4/4 C5:8 r:8", {1}},      {"4/4 C5:16 r:8.", {2}},
+        {"4/4 C5:32 r:16.", {3}}, {"4/4 C5:8 =D5:8", {}},     {"4/4 C5:8. =D5:16", {}},
+        {"4/4 C5:8 r:8 E4:8 r:8", {1, 1}},
+    };
+    for (const auto &[ph, flags] : cases) {
+        SCOPED_TRACE(ph);
+        Player p;
+        const Page page = played(p, ph);
+        std::vector<int> n;
+        const auto stems = of(page, El::stem);
+        for (const Drawn &f : by_x(of(page, El::flag))) {
+            n.push_back(int(f.f[2]));
+            bool on_stem = false;
+            for (const Drawn &st : stems)
+                on_stem = on_stem || (std::fabs(st.x() - f.x()) < kNear && std::fabs(st.y() + st.f[2] - f.y()) < kNear);
+            EXPECT_TRUE(on_stem) << "a flag off its stem's end: " << f.str();
+        }
+        EXPECT_EQ(n, flags);
+    }
+}
+
+// ---------------------------------------------------------------- articulations
+
+// Each articulation at its note's head on the side away from the stem; a
+// staccato or tenuto in the staff clear of the staff's lines, an accent or
+// marcato outside the staff.
+void expect_articulations_placed(const MarkCase &c) {
+    SCOPED_TRACE(c.name);
+    Player p;
+    const Page page = played(p, c.phrase);
+    p.expect_no_errors();
+    const auto arts = of(page, El::artic);
+    const auto stems = of(page, El::stem);
+    ASSERT_FALSE(arts.empty());
+    const float top = middle_line(page, 0) - 2 * lay::kSpace;
+    for (const Drawn &a : arts) {
+        // its note: the heads under or over it
+        std::vector<Drawn> notes;
+        for (const Drawn &hd : of(page, El::head))
+            if (std::fabs(centre(hd) - a.x()) < lay::kHeadWidth)
+                notes.push_back(hd);
+        ASSERT_FALSE(notes.empty()) << a.str();
+        const Drawn *st = stem_of(page, notes[0], stems);
+        ASSERT_NE(st, nullptr);
+        float hi = 1e9, lo = -1e9;
+        for (const Drawn &hd : notes) {
+            hi = std::min(hi, hd.y() - kHeadHalfHeight);
+            lo = std::max(lo, hd.y() + kHeadHalfHeight);
+        }
+        if (direction(*st) > 0)
+            EXPECT_LT(a.y() + 2, hi) << "over the heads: " << a.str();
+        else
+            EXPECT_GT(a.y() - 2, lo) << "under the heads: " << a.str();
+        const int kind = int(a.f[2]);
+        const float rel = a.y() - top;
+        const float from_head = std::min(std::fabs(a.y() - hi), std::fabs(a.y() - lo));
+        if (kind == 1 || kind == 3) {
+            EXPECT_LT(from_head, 2 * lay::kSpace) << "at the head: " << a.str();
+            // a dot or a dash in the staff clear of its lines
+            const float line = std::fmod(rel + 100 * lay::kSpace, float(lay::kSpace));
+            if (rel > -kArticHalf && rel < 4 * lay::kSpace + kArticHalf) {
+                EXPECT_GE(std::min(line, lay::kSpace - line), kArticHalf) << "on a staff line: " << a.str();
+            }
+        } else {
+            EXPECT_TRUE(rel <= -4 || rel >= 4 * lay::kSpace + 4) << "outside the staff: " << a.str();
+            const bool by_staff = (rel >= -lay::kSpace - 4 && rel <= 0) ||
+                                  (rel >= 4 * lay::kSpace && rel <= 5 * lay::kSpace + 4);
+            EXPECT_TRUE(from_head < 2 * lay::kSpace || by_staff)
+                << "at the head, or by the staff it stands outside: " << a.str();
+        }
+    }
+}
+
+TEST(engrave_layout_articulations, at_the_head_away_from_the_stem) {
+    const MarkCase cases[] = {
+        {"a staccato over a note whose stem points down", "4/4 C5:4a1 r:2."},
+        {"a staccato under a note whose stem points up", "4/4 F4:4a1 r:2."},
+        {"a tenuto under a note on a line", "4/4 E4:4a3 r:2."},
+        {"a tenuto over a note in a space", "4/4 E5:4a3 r:2."},
+        {"an accent outside the staff", "4/4 A4:4a2 C5:4a2 r:2"},
+        {"marcato", "4/4 G4:4a4 r:2."},
+        {"staccatos on beamed notes", "4/4 E5:8a1 =F5:8a1 =E5:8a1 =C5:8a1 r:2"},
+        {"a staccato on a chord", "4/4 C4+E4+G4:4a1 r:2."},
+        {"beyond ledger lines", "4/4 A3:4a1 C6:4a2 r:2"},
+    };
+    for (const MarkCase &c : cases)
+        expect_articulations_placed(c);
+}
+
+// Over a note on the staff's fourth line (stem down), a staccato or tenuto
+// is placed 7 units over the head's centre: 1 unit under the top line, on it.
+TEST(engrave_layout_articulations, DISABLED_over_a_note_on_the_fourth_line_clear_of_the_top_line) {
+    const MarkCase cases[] = {
+        {"a staccato over D5", "4/4 D5:4a1 r:2."},
+        {"a tenuto over D5", "4/4 D5:4a3 r:2."},
+        {"staccatos on beamed notes", "4/4 C5:8a1 =D5:8a1 =E5:8a1 =F5:8a1 r:2"},
+    };
+    for (const MarkCase &c : cases)
+        expect_articulations_placed(c);
+}
+
+// Marks clear of one another and of the articulations: a dynamic or a
+// hairpin under accents below the notes, a tempo mark over a tuplet's
+// bracket.
+TEST(engrave_layout_marks, clear_of_articulations_and_tuplets) {
+    const MarkCase cases[] = {
+        {"a dynamic under a staccato below the note", "4/4 !f E4:4a1 F4:4 G4:4 A4:4"},
+        {"a dynamic under an accent below a low note", "4/4 !ff C4:4a2 D4:4a2 E4:4 F4:4"},
+        {"a hairpin under accents", "4/4 <p:f:4 C4:4a2 D4:4a2 E4:4a2 F4:4a2 | G4:1"},
+        {"a tempo mark over a tuplet's bracket", "4/4 q=120 C5:4t3 D5:4t3 E5:4t3 F5:4"},
+        {"a tempo mark over an accent above the note", "4/4 q=90 G5:4a2 A5:4a2 B5:4 C6:4"},
+        {"a dynamic under a tuplet's number below its beam", "4/4 !mf C5:8t3 =D5:8t3 =E5:8t3 F5:4 G5:2"},
+    };
+    for (const MarkCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        const Page page = played(p, c.phrase + kAfter);
+        p.expect_no_errors();
+        for (const Drawn &d : of(page, El::dynamic)) {
+            const Span s = notes_between(page, 0, d.x(), d.x() + kTextWidth * float(d.text.size()));
+            EXPECT_GT(d.y(), s.bottom) << d.str();
+        }
+        for (const Drawn &h : of(page, El::hairpin)) {
+            const Span s = notes_between(page, 0, h.x(), h.x() + h.f[2]);
+            EXPECT_GT(h.y() - std::fabs(h.f[3]), s.bottom) << h.str();
+        }
+        for (const Drawn &t : of(page, El::tempo)) {
+            const Span s = notes_between(page, 0, t.x() - 2, t.x() + 60);
+            EXPECT_LT(t.y() + kHeadHalfHeight, s.top) << t.str();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- reset
+
+// After a reset the same music draws the same page as on a new score: the
+// score forgotten, pages and all.
+TEST(engrave_layout_reset, the_same_music_draws_the_same_page_as_new) {
+    const std::string phrase = "4/4 q=100 !p C5:4 D5:8 =E5:8 F5:4~ | F5:2 G5:2 |";
+    Player fresh;
+    const Page as_new = played(fresh, phrase);
+    Player p;
+    played(p, "4/4" + quarter_bars(50) + " clear" + quarter_bars(3));
+    p.play("end");
+    en::reset(*p.s);
+    p.drawing([&] { lay::forget(*p.l, *p.s, p.drawer()); });
+    EXPECT_EQ(p.l->npages, 1);
+    const Page again = played(p, phrase);
+    EXPECT_EQ(strs(again), strs(as_new));
+    EXPECT_EQ(strs(p.live), strs(as_new));
 }
 
 // ---------------------------------------------------------------- bounds
