@@ -1674,6 +1674,77 @@ TEST(engrave_layout_marks, clear_of_articulations_and_tuplets) {
     }
 }
 
+// ---------------------------------------------------------------- collisions
+
+// What a head, an accidental or a dot covers, as the view's templates draw
+// them: x0 x1 y0 y1.
+struct Box {
+    float x0, x1, y0, y1;
+    std::string what;
+};
+
+std::vector<Box> boxes(const Page &page) {
+    std::vector<Box> out;
+    for (const Drawn &d : page) {
+        switch (d.kind) {
+        case El::head: out.push_back({d.x(), d.x() + lay::kHeadWidth, d.y() - 3, d.y() + 3, d.str()}); break;
+        case El::acc: {
+            const float y0 = d.f[4] != 0 ? -12 : -10, y1 = d.f[3] != 0 ? 8 : d.f[4] != 0 ? 4 : 10;
+            out.push_back({d.x(), d.x() + 8, d.y() + y0, d.y() + y1, d.str()});
+            break;
+        }
+        case El::dot: out.push_back({d.x() - 1, d.x() + 1, d.y() - 1, d.y() + 1, d.str()}); break;
+        default: break;
+        }
+    }
+    return out;
+}
+
+// Heads, accidentals and dots may touch (a second's heads do) but not
+// cover one another: by more than a unit each way.
+constexpr float kTouch = 1;
+
+void expect_nothing_covered(const MarkCase &c) {
+    SCOPED_TRACE(c.name);
+    Player p;
+    const Page page = played(p, c.phrase);
+    const auto b = boxes(page);
+    for (size_t i = 0; i < b.size(); i++)
+        for (size_t j = i + 1; j < b.size(); j++) {
+            const float dx = std::min(b[i].x1, b[j].x1) - std::max(b[i].x0, b[j].x0);
+            const float dy = std::min(b[i].y1, b[j].y1) - std::max(b[i].y0, b[j].y0);
+            EXPECT_FALSE(dx > kTouch && dy > kTouch) << b[i].what << " covers " << b[j].what;
+        }
+}
+
+TEST(engrave_layout_collisions, heads_accidentals_and_dots_do_not_cover_one_another) {
+    const MarkCase cases[] = {
+        {"a second with stems down, the upper sharpened", "4/4 C5+D#5:4 r:2."},
+        {"a second with stems up, the lower sharpened", "4/4 F#4+G4:4 r:2."},
+        {"a triad of sharps", "4/4 C#4+E#4+G#4:2 r:2"},
+        {"a chord of thirds all flat", "4/4 Eb4+Gb4+Bb4+Db5:2 r:2"},
+        {"sixteenths each with an accidental", "4/4 C#5:16 =D#5:16 =E#5:16 =F##5:16 r:2."},
+        {"a chord's accidentals after a short note", "4/4 D5:16 =C#4+E#4+G#4:16 r:8 r:2"},
+        {"a second's far head before the next eighth", "4/4 E4+F4:8 =G4:8 =A4:8 =B4:8 r:2"},
+        {"dotted chords with a second", "4/4 F4+G4:4. r:8 C5+D5:4. r:8"},
+        {"naturals after sharps in the bar", "4/4 C#5:8 =C5:8 =D#5:8 =D5:8 r:2"},
+    };
+    for (const MarkCase &c : cases)
+        expect_nothing_covered(c);
+}
+
+// No room is made for a head on the far side of the stem: 16 units from
+// the next sixteenth (or the one before) a second's head 9 units out
+// covers its head.
+TEST(engrave_layout_collisions, DISABLED_a_seconds_far_head_clear_of_the_notes_beside) {
+    const MarkCase cases[] = {
+        {"stem up: before the next sixteenth", "4/4 E4+F4:16 =G4:16 =A4:16 =B4:16 r:2"},
+        {"stem down: after the sixteenth before", "4/4 B4:16 =C5+D5:16 =E5:16 =F5:16 r:2"},
+    };
+    for (const MarkCase &c : cases)
+        expect_nothing_covered(c);
+}
+
 // ---------------------------------------------------------------- reset
 
 // After a reset the same music draws the same page as on a new score: the
