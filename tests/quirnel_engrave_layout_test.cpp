@@ -217,8 +217,9 @@ struct Player {
         } else {
             en::pitch(*s, pitches[0]);
             for (auto [n, x] : std::vector<std::pair<const char *, double>>{
-                     {"n_obj", 1}, {"tuple", double(tuple)}, {"g_obj", 1}, {"artic", double(artic)}, {"bm", beam ? 1. : 0.},
-                     {"tie", tie ? 1. : 0.}, {"gcount", 0}, {"grp", 4}, {"dur", dur}, {"rhy", rhy}, {"off", at}})
+                     {"n_obj", 1}, {"tuple", double(tuple)}, {"g_obj", 1}, {"artic", double(artic)},
+                     {"bm", beam ? 1. : 0.}, {"tie", tie ? 1. : 0.}, {"gcount", 0}, {"grp", 4}, {"dur", dur},
+                     {"rhy", rhy}, {"off", at}})
                 this->value(n, {x});
             for (size_t c = 1; c < pitches.size(); c++) {
                 en::pitch(*s, pitches[c]);
@@ -1334,7 +1335,8 @@ TEST(engrave_layout_pages, a_taller_view_holds_more_systems_a_larger_staff_fewer
         EXPECT_EQ(strs(p.live), strs(p.last_page())) << "the view follows the music";
     }
     // back as made: the same pages
-    ASSERT_TRUE(lay::set_view(*p.l, {lay::kDefaultWidth, lay::kDefaultHeight, lay::kDefaultStaff, lay::kDefaultQuarter}));
+    ASSERT_TRUE(
+        lay::set_view(*p.l, {lay::kDefaultWidth, lay::kDefaultHeight, lay::kDefaultStaff, lay::kDefaultQuarter}));
     lay::relayout(*p.l, *p.s, p.drawer());
     EXPECT_EQ(p.l->npages, pages);
     EXPECT_EQ(strs(p.page(0)), strs(as_made));
@@ -1521,7 +1523,8 @@ TEST(engrave_layout_heads, a_dot_right_of_its_head_in_a_space) {
         ASSERT_FALSE(dots.empty());
         for (const Drawn &d : dots) {
             const float rel = d.y() - top;
-            EXPECT_NEAR(std::fmod(rel + 800, float(lay::kSpace)), lay::kSpace / 2.0f, kNear) << "in a space: " << d.str();
+            EXPECT_NEAR(std::fmod(rel + 800, float(lay::kSpace)), lay::kSpace / 2.0f, kNear)
+                << "in a space: " << d.str();
             // right of every head and rest of its note, near it
             float right = -1;
             for (const Drawn &o : h)
@@ -1743,6 +1746,78 @@ TEST(engrave_layout_collisions, DISABLED_a_seconds_far_head_clear_of_the_notes_b
     };
     for (const MarkCase &c : cases)
         expect_nothing_covered(c);
+}
+
+// A chord's ties: each pitch the next chord holds too, the upper notes'
+// above, the lower notes' below.
+TEST(engrave_layout_ties, a_chords_ties_upper_above_lower_below) {
+    struct Case {
+        const char *name;
+        std::string phrase;
+        std::vector<int> up;   // per tie, bottom to top: 1 bulging up
+    };
+    const Case cases[] = {
+        {"two notes", "4/4 C4+G4:2~ C4+G4:2", {0, 1}},
+        {"four notes", "4/4 C4+E4+G4+C5:2~ C4+E4+G4+C5:2", {0, 0, 1, 1}},
+        {"only the pitch both hold", "4/4 C4+G4:2~ C4+A4:2", {0}},
+        {"over the bar line", "4/4 r:2 E5+G5+C6:2~ | E5+G5+C6:2 r:2", {0, -1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        const Page page = played(p, c.phrase);
+        p.expect_no_errors();
+        auto ties = of(page, El::tie);
+        std::stable_sort(ties.begin(), ties.end(), [](const Drawn &a, const Drawn &b) { return a.y() > b.y(); });
+        ASSERT_EQ(ties.size(), c.up.size());
+        const auto stems = of(page, El::stem);
+        for (size_t k = 0; k < ties.size(); k++) {
+            const int want = c.up[k] >= 0 ? c.up[k] : direction(stems.at(0)) > 0;   // the middle one away from the stem
+            EXPECT_EQ(ties[k].f[3] < 0 ? 1 : 0, want) << ties[k].str();
+        }
+    }
+}
+
+// A hairpin over a system break is drawn to the first system's end and
+// from the next one's start, below the notes in each, between its
+// dynamics.
+TEST(engrave_layout_marks, a_hairpin_across_a_system_break) {
+    for (const int length : {20, 28, 30}) {
+        SCOPED_TRACE(length);
+        Player p;
+        const std::string ph = "4/4" + quarter_bars(2) + " <p:ff:" + std::to_string(length) + quarter_bars(9, "A3");
+        const Page page = played(p, ph + kAfter);
+        p.expect_no_errors();
+        auto pins = of(page, El::hairpin);
+        std::stable_sort(pins.begin(), pins.end(), [](const Drawn &a, const Drawn &b) { return a.y() < b.y(); });
+        const auto dyn = of(page, El::dynamic);
+        ASSERT_EQ(dyn.size(), 2u);
+        const Drawn &from = system_of(dyn[0]) <= system_of(dyn[1]) ? dyn[0] : dyn[1];
+        const Drawn &to = &from == &dyn[0] ? dyn[1] : dyn[0];
+        ASSERT_GT(system_of(to), system_of(from));
+        // a part in each system, but where its end stands at a system's first note
+        const bool ends_at_start = to.x() <= by_x(of(in_system(page, system_of(to)), El::head)).at(0).x() + kNear;
+        ASSERT_EQ(int(pins.size()), system_of(to) - system_of(from) + (ends_at_start ? 0 : 1))
+            << "a part in each system";
+        for (size_t k = 0; k < pins.size(); k++) {
+            const Drawn &h = pins[k];
+            const int sys = system_of(h);
+            EXPECT_EQ(sys, system_of(from) + int(k));
+            const Span s = notes_between(page, sys, h.x(), h.x() + h.f[2]);
+            EXPECT_GT(h.y() - std::fabs(h.f[3]), s.bottom) << h.str();
+            EXPECT_LE(h.y() + std::fabs(h.f[3]), float(sys + 1) * float(lay::kSystemHeight)) << h.str();
+            if (k == 0) {
+                EXPECT_GE(h.x(), from.x() + kTextWidth * float(from.text.size()));
+            } else {
+                EXPECT_LT(h.x(), by_x(of(in_system(page, sys), El::head)).at(0).x()) << "from the system's start";
+            }
+            if (k + 1 == pins.size() && !ends_at_start) {
+                EXPECT_LE(h.x() + h.f[2], to.x());
+            } else {
+                EXPECT_GT(h.x() + h.f[2], staff_end(page, sys) - 2 * lay::kSpace) << "to the system's end";
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- reset
