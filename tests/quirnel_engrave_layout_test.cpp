@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -735,6 +736,25 @@ TEST(engrave_layout_ties, across_a_system_break_in_two_halves) {
     }
 }
 
+// Over a page turn the tie is two halves too: one leaving the last note
+// of a page, one reaching the first of the next.
+TEST(engrave_layout_ties, across_a_page_turn_in_two_halves) {
+    Player p;
+    std::string ph = "4/4";
+    for (int b = 0; b < 30; b++)
+        ph += " G4:2 G4:2~ |";
+    played(p, ph + " G4:1");
+    p.expect_no_errors();
+    ASSERT_GE(p.l->npages, 2);
+    for (int pg = 0; pg + 1 < p.l->npages; pg++) {
+        const Page here = p.page(pg), next = p.page(pg + 1);
+        const auto h = heads(here), hn = heads(next);
+        ASSERT_FALSE(h.empty() || hn.empty());
+        EXPECT_NE(tie_from(of(here, El::tie), h.back()), nullptr) << "no tie leaves page " << pg;
+        EXPECT_NE(tie_to(of(next, El::tie), hn.front()), nullptr) << "no tie reaches page " << pg + 1;
+    }
+}
+
 // ---------------------------------------------------------------- accidentals
 
 // The accidental drawn before a head: 1 sharp, -1 flat, 0 natural, 9 none.
@@ -1352,6 +1372,46 @@ TEST(engrave_layout_pages, a_taller_view_holds_more_systems_a_larger_staff_fewer
 
 // ---------------------------------------------------------------- live
 
+// Two drawings of one page hold the same elements: says which stand in
+// one only.
+void expect_same_page(const Page &live, const Page &afresh) {
+    const auto a = strs(live), b = strs(afresh);
+    std::vector<std::string> only_live, only_afresh;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(only_live));
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(only_afresh));
+    for (const std::string &e : only_live)
+        ADD_FAILURE() << "drawn live, not on the page drawn afresh: " << e;
+    for (const std::string &e : only_afresh)
+        ADD_FAILURE() << "on the page drawn afresh, not drawn live: " << e;
+}
+
+// Bars of quarters, the last tied over the bar line.
+std::string tied_bars(const std::string &last, int n) {
+    std::string out;
+    for (int b = 0; b < n; b++)
+        out += " " + last + ":4 A4:4 B4:4 " + last + ":4~ |";
+    return out;
+}
+
+// The phrase played with a moment passing after each note, and all at one
+// moment: what was drawn since the last clear is the page drawn afresh,
+// nothing twice, and no clear but with a new system or page.
+void expect_drawn_once_live(const std::string &name, const std::string &phrase) {
+    for (const bool each : {true, false}) {
+        SCOPED_TRACE(name + (each ? ", a moment each note" : ", all at one moment"));
+        Player p;
+        p.settle_each = each;
+        p.play(phrase);
+        p.settle();
+        p.expect_no_errors();
+        expect_same_page(p.live, p.last_page());
+        for (const std::string &t : p.twice)
+            ADD_FAILURE() << "drawn twice: " << t;
+        for (const std::string &t : p.stray_clears)
+            ADD_FAILURE() << "the page drawn afresh with no new system at " << t;
+    }
+}
+
 // Played live, each element is drawn once: what the view drew since its
 // last clear is what the page drawn afresh holds, and a clear came only
 // with a new system or page.
@@ -1382,22 +1442,19 @@ TEST(engrave_layout_live, each_element_drawn_once_as_the_page_drawn_afresh) {
          }() + "| C5:1 |"},
         {"music after the end", "4/4 C5:4 D5:4 E5:4 F5:4 | end G5:2 A5:2 | end"},
         {"a clear in the music", "4/4" + quarter_bars(3) + " clear" + quarter_bars(3)},
+        {"ties over system breaks and page turns", "4/4" + tied_bars("C4", 30)},
+        {"chords tied over bar lines in a system", "4/4 C4+G4:2 A4+E5:2~ | A4+E5:2 C4+G4:2~ | C4+G4:1 |"},
+        {"hairpins over system breaks", "4/4 <p:ff:30" + quarter_bars(10, "A3") + " >ff:p:20" + quarter_bars(6)},
     };
-    for (const Case &c : cases) {
-        for (const bool each : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (each ? ", a moment each note" : ", all at one moment"));
-            Player p;
-            p.settle_each = each;
-            p.play(c.phrase);
-            p.settle();
-            p.expect_no_errors();
-            EXPECT_EQ(strs(p.live), strs(p.last_page()));
-            for (const std::string &t : p.twice)
-                ADD_FAILURE() << "drawn twice: " << t;
-            for (const std::string &t : p.stray_clears)
-                ADD_FAILURE() << "the page drawn afresh with no new system at " << t;
-        }
-    }
+    for (const Case &c : cases)
+        expect_drawn_once_live(c.name, c.phrase);
+}
+
+// A chord tied over a system break: the new system comes (and the page
+// afresh) with the next chord's first note; its other notes come after,
+// and the tie halves leaving the system before for them are never drawn.
+TEST(engrave_layout_live, DISABLED_a_chord_tied_over_a_system_break) {
+    expect_drawn_once_live("a chord tied over each bar line", "4/4" + tied_bars("C4+G4", 30));
 }
 
 // ---------------------------------------------------------------- tuplets
@@ -1818,6 +1875,52 @@ TEST(engrave_layout_marks, a_hairpin_across_a_system_break) {
             }
         }
     }
+}
+
+// A clef change in the music: the clef drawn before the note, the notes
+// after it by the new clef, and the systems after it begun with it.
+TEST(engrave_layout_systems, a_clef_change_in_the_music) {
+    Player p;
+    played(p, "4/4 C4:4 bass C4:4 E3:4 C4:4 |" + quarter_bars(10, "C3"));
+    p.expect_no_errors();
+    const Page page = p.page(0);
+    const auto h = heads(page);
+    const Page first = in_system(page, 0);
+    const float top = middle_line(page, 0) - 2 * lay::kSpace;
+    // treble's C4 on the first ledger line below, the bass clef's above
+    EXPECT_NEAR(h[0].y() - top, 5 * lay::kSpace, kNear);
+    EXPECT_NEAR(h[1].y() - top, -lay::kSpace, kNear);
+    EXPECT_NEAR(h[3].y() - top, -lay::kSpace, kNear);
+    const auto clefs = by_x(of(first, El::clef));
+    ASSERT_EQ(clefs.size(), 2u);
+    EXPECT_GT(clefs[1].x(), h[0].x() + lay::kHeadWidth);
+    EXPECT_LT(clefs[1].x(), h[1].x());
+    EXPECT_EQ(int(clefs[1].f[2]), int(en::Clef::bass));
+    for (int sys = 1; sys < systems_on(page); sys++) {
+        const auto c = of(in_system(page, sys), El::clef);
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(int(c[0].f[2]), int(en::Clef::bass)) << "system " << sys;
+    }
+}
+
+// The view resized while an earlier page is shown keeps that page in view
+// when it still is one, and draws nothing over it as the music goes on.
+TEST(engrave_layout_pages, resized_on_an_earlier_page) {
+    Player p;
+    played(p, "4/4" + quarter_bars(60));
+    ASSERT_GE(p.l->npages, 3);
+    p.turn_to(1);
+    const Page second = p.live;
+    ASSERT_TRUE(lay::set_view(*p.l, {lay::kDefaultWidth, lay::kDefaultHeight + 200, 8, 32}));
+    p.drawing([&] { lay::relayout(*p.l, *p.s, p.drawer()); });
+    EXPECT_EQ(p.l->shown, 1);
+    EXPECT_EQ(strs(p.live), strs(p.page(1)));
+    EXPECT_NE(strs(p.live), strs(second)) << "a taller page holds more";
+    const int clears = p.clears;
+    p.play(quarter_bars(4));
+    p.settle();
+    EXPECT_EQ(p.clears, clears);
+    EXPECT_EQ(strs(p.live), strs(p.page(1)));
 }
 
 // ---------------------------------------------------------------- reset
