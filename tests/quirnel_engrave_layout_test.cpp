@@ -1096,6 +1096,24 @@ TEST(engrave_layout_systems, a_bar_wider_than_the_system_is_cut_at_a_note) {
     }
 }
 
+// Accidentals hold to the bar line over the cut: an F sharp again after it
+// shows none, an F natural a natural.
+TEST(engrave_layout_systems, accidentals_hold_over_the_cut_of_a_bar) {
+    std::string ph = "4/4 F#5:8";
+    for (int k = 0; k < 60; k++)
+        ph += k % 4 ? " =G5:8" : " g G5:8";
+    Player p;
+    const Page page = played(p, ph + " F#5:8 F5:8 | F#5:8 |");
+    p.expect_no_errors();
+    const auto h = heads(page);
+    ASSERT_EQ(h.size(), 64u);
+    ASSERT_GT(system_of(h[61]), system_of(h[0])) << "the bar is cut";
+    EXPECT_EQ(accidental_of(page, h[0]), 1);
+    EXPECT_EQ(accidental_of(page, h[61]), kNone);
+    EXPECT_EQ(accidental_of(page, h[62]), 0);
+    EXPECT_EQ(accidental_of(page, h[63]), 1) << "a new bar";
+}
+
 // The time signatures of a page, left to right by system: numerator over
 // denominator.
 std::vector<std::pair<int, int>> time_signatures(const Page &page) {
@@ -1444,10 +1462,22 @@ TEST(engrave_layout_live, each_element_drawn_once_as_the_page_drawn_afresh) {
         {"a clear in the music", "4/4" + quarter_bars(3) + " clear" + quarter_bars(3)},
         {"ties over system breaks and page turns", "4/4" + tied_bars("C4", 30)},
         {"chords tied over bar lines in a system", "4/4 C4+G4:2 A4+E5:2~ | A4+E5:2 C4+G4:2~ | C4+G4:1 |"},
+        {"accidentals in chords", "4/4 C#4+E4+G#4:4 Eb5+G5:4 F#4+A4+C#5:8 =D4+F#4:8 C4+G4:4 |"},
+        {"a beam group turned by a chord note", "4/4 A4:8 =B4:8 =C5+A5:8 =G4:8 F4:8 =E4+C6:8 =D4:8 =C4:8 |"},
+        {"articulations on chords and beams", "4/4 C4+E4:8a1 =D4+F4:8a1 =E5:8a2 =F5:8a3 G5:4a4 C4+C5:4a1 |"},
+        {"marks among accidentals and tuplets", "key:-2 4/4 q=80 !pp Eb4:8t3 =E4:8t3 =Bb3:8t3 <pp:ff:5 B3:4 C#4:4 "
+                                                "D4+F#4:4 | !ff A5:4t3 B5:4t3 C6:4t3 q=120 E6:2 |"},
         {"hairpins over system breaks", "4/4 <p:ff:30" + quarter_bars(10, "A3") + " >ff:p:20" + quarter_bars(6)},
     };
     for (const Case &c : cases)
         expect_drawn_once_live(c.name, c.phrase);
+}
+
+// A note's head is drawn at once, on its side of the stem; a chord note
+// that comes a second from it after (stem down: the note below, stem up:
+// above) moves it across the stem, and the page is drawn afresh.
+TEST(engrave_layout_live, DISABLED_a_chord_note_a_second_from_its_note) {
+    expect_drawn_once_live("seconds in chords", "4/4 C5+D5:4 F#4+G4:4 E5+F5:8 =C5+D5:8 C#5+D5+F#5:4 | C5+D5:2. r:4 |");
 }
 
 // A chord tied over a system break: the new system comes (and the page
