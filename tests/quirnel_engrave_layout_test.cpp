@@ -1996,17 +1996,19 @@ TEST(engrave_layout_bounds, huge_chords_long_bars_long_scores_and_views_at_their
         const char *name;
         std::string phrase;
         lay::View view;
+        const char *said;   // the one console line, if any
     };
     const lay::View as_made{lay::kDefaultWidth, lay::kDefaultHeight, lay::kDefaultStaff, lay::kDefaultQuarter};
     const lay::View least{lay::kMinView, lay::kMinView, lay::kMaxStaff, lay::kMaxQuarter};
     const lay::View most{lay::kMaxView, lay::kMaxView, lay::kMinStaff, lay::kMinQuarter};
     const Case cases[] = {
-        {"a chord from MIDI 0 to 127", "4/4 " + huge + ":4 " + huge + ":8 =" + huge + ":8 " + huge + ":1 |", as_made},
-        {"a bar of 64 whole notes", wholes + " | C5:1 |", as_made},
-        {"10000 bars", "4/4" + quarter_bars(10000, "D4"), as_made},
-        {"the least view", "4/4" + quarter_bars(50) + " " + huge + ":2 |", least},
-        {"the largest view", "4/4" + quarter_bars(3000, "G5"), most},
-        {"the largest view, a bar of 64 wholes", wholes + " |", most},
+        {"a chord from MIDI 0 to 127", "4/4 " + huge + ":4 " + huge + ":8 =" + huge + ":8 " + huge + ":1 |", as_made,
+         nullptr},
+        {"a bar of 64 whole notes", wholes + " | C5:1 |", as_made, nullptr},
+        {"10000 bars", "4/4" + quarter_bars(10000, "D4"), as_made, "the score is full"},
+        {"the least view", "4/4" + quarter_bars(50) + " " + huge + ":2 |", least, nullptr},
+        {"the largest view", "4/4" + quarter_bars(3000, "G5"), most, "more elements on one page"},
+        {"the largest view, a bar of 64 wholes", wholes + " |", most, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -2019,6 +2021,10 @@ TEST(engrave_layout_bounds, huge_chords_long_bars_long_scores_and_views_at_their
         EXPECT_GE(p.l->npages, 1);
         EXPECT_LE(int(p.live.size()), lay::kMaxDrawn + 1);
         expect_bounded(p);
+        ASSERT_EQ(p.errors.size(), c.said ? 1u : 0u);
+        if (c.said) {
+            EXPECT_NE(p.errors[0].find(c.said), std::string::npos) << p.errors[0];
+        }
         p.turn_to(0);
         lay::relayout(*p.l, *p.s, p.drawer());
         expect_bounded(p);
