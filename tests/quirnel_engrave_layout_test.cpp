@@ -840,6 +840,33 @@ TEST(engrave_layout_accidentals, the_key_signature_at_every_system_start) {
     }
 }
 
+// Every key in both clefs: the signature's sharps on F C G D A E B, its
+// flats on B E A D G C F, in that order left to right, on the staff.
+TEST(engrave_layout_accidentals, every_key_signature_on_its_letters) {
+    const int sharps[7] = {3, 0, 4, 1, 5, 2, 6};   // letters, C = 0
+    const int flats[7] = {6, 2, 5, 1, 4, 0, 3};
+    for (const char *clef : {"treble", "bass"}) {
+        const int top = clef[0] == 'b' ? 3 * 7 + 5 : 5 * 7 + 3;   // the top line's letter: A3, F5
+        for (int key = -7; key <= 7; key++) {
+            SCOPED_TRACE(std::string(clef) + " key " + std::to_string(key));
+            Player p;
+            const Page page = played(p, std::string(clef) + " key:" + std::to_string(key) + " 4/4 r:1");
+            p.expect_no_errors();
+            const float staff_top = middle_line(page, 0) - 2 * lay::kSpace;
+            const auto acc = by_x(of(page, El::acc));
+            ASSERT_EQ(int(acc.size()), key < 0 ? -key : key);
+            for (size_t k = 0; k < acc.size(); k++) {
+                EXPECT_EQ(int(acc[k].f[2]), key > 0 ? 1 : -1);
+                const float half = (acc[k].y() - staff_top) / (lay::kSpace / 2.0f);
+                EXPECT_GE(half, -1);   // the treble's G sharp over the top line
+                EXPECT_LE(half, 9);    // the bass's F flat under the bottom line
+                const int letter = ((top - int(std::lround(half))) % 7 + 7) % 7;
+                EXPECT_EQ(letter, key > 0 ? sharps[k] : flats[k]) << acc[k].str();
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- marks
 
 // The lowest and highest y of what is drawn for the notes at x0..x1 of a
@@ -1951,6 +1978,52 @@ TEST(engrave_layout_pages, resized_on_an_earlier_page) {
     p.settle();
     EXPECT_EQ(p.clears, clears);
     EXPECT_EQ(strs(p.live), strs(p.page(1)));
+}
+
+// Marks clear of one another: dynamics, hairpins and tempo marks on
+// neighbouring notes do not cover each other.
+void expect_marks_apart(const MarkCase &c) {
+    SCOPED_TRACE(c.name);
+    Player p;
+    const Page page = played(p, c.phrase + kAfter);
+    p.expect_no_errors();
+    std::vector<Box> marks;
+    for (const Drawn &d : of(page, El::dynamic))
+        marks.push_back({d.x(), d.x() + kTextWidth * float(d.text.size()), d.y(), d.y() + kTextHeight, d.str()});
+    for (const Drawn &t : of(page, El::tempo))   // its note, stem and "=120"
+        marks.push_back({t.x(), t.x() + 20 + 4 * kTextWidth, t.y() - kTempoStem, t.y() + kHeadHalfHeight, t.str()});
+    for (const Drawn &h : of(page, El::hairpin))
+        marks.push_back({h.x(), h.x() + h.f[2], h.y() - std::fabs(h.f[3]), h.y() + std::fabs(h.f[3]), h.str()});
+    ASSERT_GE(marks.size(), 2u);
+    for (size_t i = 0; i < marks.size(); i++)
+        for (size_t j = i + 1; j < marks.size(); j++) {
+            const float dx = std::min(marks[i].x1, marks[j].x1) - std::max(marks[i].x0, marks[j].x0);
+            const float dy = std::min(marks[i].y1, marks[j].y1) - std::max(marks[i].y0, marks[j].y0);
+            EXPECT_FALSE(dx > kTouch && dy > kTouch) << marks[i].what << " covers " << marks[j].what;
+        }
+}
+
+TEST(engrave_layout_marks, dynamics_on_neighbouring_notes_clear_of_each_other) {
+    const MarkCase cases[] = {
+        {"ppp then fff on sixteenths", "4/4 !ppp C5:16 =D5:16 !fff =E5:16 =F5:16 r:4 r:2"},
+        {"a dynamic at a hairpin's start", "4/4 !mp C5:16 <p:f:2 =D5:16 =E5:16 =F5:16 r:4 r:2"},
+        {"a hairpin's end by the next dynamic", "4/4 <p:f:2 C5:16 =D5:16 =E5:16 !ppp =F5:16 r:4 r:2"},
+        {"a tempo mark and a dynamic on one note", "4/4 q=60 !ff C4:16 =D4:16 =E4:16 =F4:16 r:4 r:2"},
+    };
+    for (const MarkCase &c : cases)
+        expect_marks_apart(c);
+}
+
+// Tempo marks are placed clear of the notes only: two a sixteenth apart
+// stand at one height, the second across the first's "=60"; a dynamic
+// where a hairpin ends stands on the hairpin's last dynamic.
+TEST(engrave_layout_marks, DISABLED_marks_at_one_place_clear_of_each_other) {
+    const MarkCase cases[] = {
+        {"two tempo marks a sixteenth apart", "4/4 q=60 C5:16 =D5:16 q=120 =E5:16 =F5:16 r:4 r:2"},
+        {"a dynamic at the note a hairpin ends on", "4/4 <p:f:2 C5:16 =D5:16 !ppp =E5:16 =F5:16 r:4 r:2"},
+    };
+    for (const MarkCase &c : cases)
+        expect_marks_apart(c);
 }
 
 // ---------------------------------------------------------------- reset
