@@ -63,6 +63,12 @@ struct Drawn {
 
 using Page = std::vector<Drawn>;
 
+// What an element covers, as the view's templates draw it: x0 x1 y0 y1.
+struct Box {
+    float x0, x1, y0, y1;
+    std::string what;
+};
+
 std::vector<Drawn> of(const Page &page, El kind) {
     std::vector<Drawn> out;
     for (const Drawn &d : page)
@@ -1415,6 +1421,44 @@ TEST(engrave_layout_pages, a_taller_view_holds_more_systems_a_larger_staff_fewer
     }
 }
 
+// The page's number stands clear of the last system's notes and marks.
+TEST(engrave_layout_pages, the_page_number_clear_of_the_music) {
+    Player p;
+    std::string ph = "4/4";
+    for (int b = 0; b < 40; b++)
+        ph += b % 4 == 3 ? " !fff A3:4 G3:4 !ppp F3:4 A3:4 |" : " C5:4 D5:4 E5:4 F5:4 |";
+    played(p, ph);
+    p.expect_no_errors();
+    ASSERT_GE(p.l->npages, 2);
+    for (int pg = 0; pg < p.l->npages; pg++) {
+        const Page page = p.page(pg);
+        const auto label = of(page, El::label);
+        ASSERT_EQ(label.size(), 1u);
+        const Box lb{label[0].x(), label[0].x() + kTextWidth * float(label[0].text.size()), label[0].y(),
+                     label[0].y() + kTextHeight, label[0].str()};
+        EXPECT_LE(lb.x1, float(lay::detail::page_width(p.l->view)));
+        EXPECT_LE(lb.y1, float(lay::detail::page_height(p.l->view)));
+        for (const Drawn &d : page) {
+            if (d.kind == El::label)
+                continue;
+            float x1 = d.x() + lay::kHeadWidth, y0 = d.y() - 3, y1 = d.y() + 3;
+            if (d.kind == El::dynamic) {
+                x1 = d.x() + kTextWidth * float(d.text.size());
+                y0 = d.y();
+                y1 = d.y() + kTextHeight;
+            } else if (d.kind != El::head && d.kind != El::stem && d.kind != El::ledger) {
+                continue;
+            }
+            if (d.kind == El::stem) {
+                y0 = std::min(d.y(), d.y() + d.f[2]);
+                y1 = std::max(d.y(), d.y() + d.f[2]);
+            }
+            const bool apart = x1 <= lb.x0 || d.x() >= lb.x1 || y1 <= lb.y0 || y0 >= lb.y1;
+            EXPECT_TRUE(apart) << label[0].str() << " covers " << d.str();
+        }
+    }
+}
+
 // ---------------------------------------------------------------- live
 
 // Two drawings of one page hold the same elements: says which stand in
@@ -1793,13 +1837,7 @@ TEST(engrave_layout_marks, clear_of_articulations_and_tuplets) {
 
 // ---------------------------------------------------------------- collisions
 
-// What a head, an accidental or a dot covers, as the view's templates draw
-// them: x0 x1 y0 y1.
-struct Box {
-    float x0, x1, y0, y1;
-    std::string what;
-};
-
+// What heads, accidentals and dots cover.
 std::vector<Box> boxes(const Page &page) {
     std::vector<Box> out;
     for (const Drawn &d : page) {
@@ -1845,6 +1883,7 @@ TEST(engrave_layout_collisions, heads_accidentals_and_dots_do_not_cover_one_anot
         {"a second's far head before the next eighth", "4/4 E4+F4:8 =G4:8 =A4:8 =B4:8 r:2"},
         {"dotted chords with a second", "4/4 F4+G4:4. r:8 C5+D5:4. r:8"},
         {"naturals after sharps in the bar", "4/4 C#5:8 =C5:8 =D#5:8 =D5:8 r:2"},
+        {"a chord's accidentals in three columns after a sixteenth", "4/4 G4:16 =C#4+E#4+A#4:16 r:8 r:2"},
     };
     for (const MarkCase &c : cases)
         expect_nothing_covered(c);
