@@ -1544,6 +1544,30 @@ TEST(engrave_layout_live, each_element_drawn_once_as_the_page_drawn_afresh) {
         expect_drawn_once_live(c.name, c.phrase);
 }
 
+// The view turned back and forth and resized while the music goes on: the
+// live page drawn since its last clear is still the page drawn afresh.
+TEST(engrave_layout_live, turned_and_resized_while_playing) {
+    Player p;
+    p.play("4/4 q=100 !mf" + tied_bars("C4+E4", 12));
+    p.turn_to(0);
+    p.play(tied_bars("G4", 3));
+    p.turn_to(p.l->npages - 1);
+    p.play(" <p:f:6" + quarter_bars(2, "A3"));
+    ASSERT_TRUE(lay::set_view(*p.l, {600, 700, 7, 40}));
+    p.drawing([&] { lay::relayout(*p.l, *p.s, p.drawer()); });
+    p.play(quarter_bars(6, "B4") + " C5:8 =D5:8");
+    p.turn_to(p.l->npages - 1);
+    p.play("=E5:8 =F5:8 G5:2 |" + quarter_bars(5, "E5"));
+    p.settle();
+    p.expect_no_errors();
+    EXPECT_EQ(p.l->shown, p.l->npages - 1);
+    expect_same_page(p.live, p.last_page());
+    for (const std::string &t : p.twice)
+        ADD_FAILURE() << "drawn twice: " << t;
+    for (const std::string &t : p.stray_clears)
+        ADD_FAILURE() << "the page drawn afresh with no new system at " << t;
+}
+
 // A note's head is drawn at once, on its side of the stem; a chord note
 // that comes a second from it after (stem down: the note below, stem up:
 // above) moves it across the stem, and the page is drawn afresh.
