@@ -1360,6 +1360,17 @@ TEST(engrave_layout_pages, clear_starts_the_next_music_on_a_fresh_page) {
     EXPECT_EQ(of(p.page(0), El::head).size(), 2u);
 }
 
+// The rule says a clear begins a new page at the next bar; in the middle
+// of a bar it takes that whole bar to the new page (the header and the
+// code disagree: one of them is to change).
+TEST(engrave_layout_pages, DISABLED_clear_in_a_bar_begins_the_new_page_at_the_next_bar) {
+    Player p;
+    played(p, "4/4 C5:1 | D5:4 D5:4 clear E5:4 E5:4 | F5:1");
+    ASSERT_EQ(p.l->npages, 2);
+    EXPECT_EQ(of(p.page(0), El::head).size(), 5u);
+    EXPECT_EQ(of(p.page(1), El::head).size(), 1u);
+}
+
 // The fresh page a clear begins has no time signature (the issue names its
 // lack a fault of the old view): it is drawn only at the score's first bar.
 TEST(engrave_layout_pages, DISABLED_a_fresh_page_after_clear_shows_the_time_signature) {
