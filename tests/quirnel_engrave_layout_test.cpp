@@ -1894,17 +1894,21 @@ std::vector<Box> boxes(const Page &page) {
 // cover one another: by more than a unit each way.
 constexpr float kTouch = 1;
 
-void expect_nothing_covered(const MarkCase &c) {
-    SCOPED_TRACE(c.name);
-    Player p;
-    const Page page = played(p, c.phrase);
-    const auto b = boxes(page);
+// No two boxes cover one another by more than kTouch each way.
+void expect_apart(const std::vector<Box> &b) {
     for (size_t i = 0; i < b.size(); i++)
         for (size_t j = i + 1; j < b.size(); j++) {
             const float dx = std::min(b[i].x1, b[j].x1) - std::max(b[i].x0, b[j].x0);
             const float dy = std::min(b[i].y1, b[j].y1) - std::max(b[i].y0, b[j].y0);
             EXPECT_FALSE(dx > kTouch && dy > kTouch) << b[i].what << " covers " << b[j].what;
         }
+}
+
+void expect_nothing_covered(const MarkCase &c) {
+    SCOPED_TRACE(c.name);
+    Player p;
+    const Page page = played(p, c.phrase);
+    expect_apart(boxes(page));
 }
 
 TEST(engrave_layout_collisions, heads_accidentals_and_dots_do_not_cover_one_another) {
@@ -2069,12 +2073,7 @@ void expect_marks_apart(const MarkCase &c) {
     for (const Drawn &h : of(page, El::hairpin))
         marks.push_back({h.x(), h.x() + h.f[2], h.y() - std::fabs(h.f[3]), h.y() + std::fabs(h.f[3]), h.str()});
     ASSERT_GE(marks.size(), 2u);
-    for (size_t i = 0; i < marks.size(); i++)
-        for (size_t j = i + 1; j < marks.size(); j++) {
-            const float dx = std::min(marks[i].x1, marks[j].x1) - std::max(marks[i].x0, marks[j].x0);
-            const float dy = std::min(marks[i].y1, marks[j].y1) - std::max(marks[i].y0, marks[j].y0);
-            EXPECT_FALSE(dx > kTouch && dy > kTouch) << marks[i].what << " covers " << marks[j].what;
-        }
+    expect_apart(marks);
 }
 
 TEST(engrave_layout_marks, dynamics_on_neighbouring_notes_clear_of_each_other) {
