@@ -1688,6 +1688,7 @@ TEST(engrave_layout_heads, ledger_lines_to_the_head) {
         ASSERT_EQ(h.size(), 1u);
         const auto ledgers = of(page, El::ledger);
         EXPECT_EQ(int(ledgers.size()), lines);
+        EXPECT_TRUE(of(page, El::stem).empty()) << "a whole note has no stem";
         const float top = middle_line(page, 0) - 2 * lay::kSpace;
         for (const Drawn &l : ledgers) {
             const float rel = l.y() - top;
@@ -1987,10 +1988,10 @@ TEST(engrave_layout_marks, a_hairpin_across_a_system_break) {
         const Drawn &from = system_of(dyn[0]) <= system_of(dyn[1]) ? dyn[0] : dyn[1];
         const Drawn &to = &from == &dyn[0] ? dyn[1] : dyn[0];
         ASSERT_GT(system_of(to), system_of(from));
-        // a part in each system, but where its end stands at a system's first note
+        // drawn in each system, but where its end stands at a system's first note
         const bool ends_at_start = to.x() <= by_x(of(in_system(page, system_of(to)), El::head)).at(0).x() + kNear;
         ASSERT_EQ(int(pins.size()), system_of(to) - system_of(from) + (ends_at_start ? 0 : 1))
-            << "a part in each system";
+            << "drawn in each system it crosses";
         for (size_t k = 0; k < pins.size(); k++) {
             const Drawn &h = pins[k];
             const int sys = system_of(h);
