@@ -93,7 +93,7 @@ templates = {
                'drawpolygon -v z8 0 2 5 7 2 5 2 2 5 0 8 2 8 5 5 7 1 10 1 14 5 16 9 14 9 10 5 7',
                'drawpolygon -v z9 0 2 8 8 3 8 1 5 2 1 5 0 8 1 9 5 8 12 3 16']),
     'tuplet': ('float x float y float n', ['drawnumber n 0 0 0']),
-    'bracket': ('float x float y float dx', ['drawpolygon 0 1 0 5 0 0 dx 0 dx 5']),
+    'bracket': ('float x float y float dx float h', ['drawpolygon 0 1 0 h 0 0 dx 0 dx h']),
     'tempo': ('float x float y float v float bpm float f float o float st float fl',
               ['filledpolygon -v f 0 0 1 ' + HEAD, 'drawpolygon -v o 0 2 ' + HEAD + ' 0 2',
                'drawpolygon -v st 0 1 9 -1 9 -22', 'drawpolygon -v fl 0 2 9 -22 14 -16 16 -10',

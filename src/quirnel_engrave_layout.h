@@ -14,11 +14,13 @@
 //             quarter's space for each doubling (a sixteenth half a
 //             quarter's, a whole note one and a half); room is made before
 //             an accidental, after a dot, for clef, key and time signatures;
-//   systems   break at bar lines: a bar that does not fit goes whole to the
-//             next system, and the system it leaves is stretched to the
-//             right edge; only a bar wider than a whole system is cut, at a
-//             note; every system begins with clef and key signature, and a
-//             time signature stands at the first bar and every meter change;
+//   systems   break at bar lines: a bar that does not fit (taken to be at
+//             least as wide as the bar before it) goes whole to the next
+//             system, and the system it leaves is stretched to the right
+//             edge once its page is left; only a bar wider than a whole
+//             system is cut, at a note; every system begins with clef and
+//             key signature, and a time signature stands at the first bar
+//             and every meter change;
 //   stems     down from the middle line up, up below it; a chord or a beam
 //             group is turned by its note farthest from the middle line
 //             (down when two are as far); a stem is three and a half spaces
@@ -30,24 +32,32 @@
 //             least three and a half spaces; hooks for a lone shorter note;
 //   chords    a second puts one of its notes on the other side of the stem;
 //   tuplets   the number by the beam when a beam carries the whole group,
-//             else a bracket on the stem side;
+//             else a bracket on the stem side (below when every stem is
+//             down, else above);
 //   ties      from head to head on the side away from the stem (the upper
 //             notes of a chord above, the lower below), across bar lines, and
 //             across a system break as two halves;
 //   accidentals by the key signature, holding to the bar line; none on a
 //             note tied over;
-//   marks     articulations at the head, away from the stem; a tempo mark
-//             above the staff and the notes under it; dynamics and hairpins
-//             below the staff and the notes over them, a hairpin between
-//             the dynamics at its ends;
+//   marks     articulations at the head, away from the stem (a staccato
+//             or tenuto in a space, accents outside the staff); a tempo
+//             mark above the staff and the notes under it, reaching into
+//             the room above the system where it must; dynamics and
+//             hairpins below the staff and the notes over them, a hairpin
+//             between the dynamics at its ends; marks clear of each other
+//             (a dynamic a line lower, a tempo mark further right);
 //   pages     hold as many systems as the view's height; "clear" (or the
-//             view's clear) begins a new page at the next bar.
+//             view's clear) begins a new page from the bar being played,
+//             which shows the time signature it is in.
 //
 // The layout is a function of the score and the view: a page drawn again
 // draws the same elements. Drawing live, the last system grows as notes
-// come; an element is drawn once it is final (a stem once its chord and
-// beam group are complete), so a drawn element is never changed; a system
-// left for the next is drawn again stretched.
+// come; an element is drawn once it is final (a head once the moment of its
+// chord has passed, a stem once its beam group is complete), so a drawn
+// element is not changed; should one change all the same (a bar that
+// outgrows its system, a chord note that comes a moment late), the page is
+// drawn again. The live page is not stretched, so that nothing on it
+// moves; a page left behind is drawn with its systems stretched.
 //
 // A plain type, trivial, zero-filled: call init() once. No allocation, no
 // exceptions; every call does work bounded by a page.
@@ -67,6 +77,7 @@ namespace layout {
 constexpr int kSpace = 8;            // units between two staff lines
 constexpr int kSystemHeight = 144;   // 18 spaces
 constexpr int kStaffTop = 56;        // top line below the system's top
+constexpr int kPageTop = 24;         // above the first system: room for its tempo mark
 constexpr int kStaffLeft = 8;        // the staff begins here
 constexpr int kStaffRight = 8;       // and ends this far from the right edge
 constexpr int kClefRoom = 30;
@@ -171,6 +182,7 @@ struct Layout {
     float pstem[kMaxSystemPieces]; // where its stem ends (its head for none)
     int8_t pdir[kMaxSystemPieces]; // 1 stem down, -1 up, 0 none
     int32_t prun[kMaxSystemPieces];// the last piece of its beam run
+    uint8_t ptfinal[kMaxSystemPieces]; // its tuplet's number or bracket is placed
 };
 
 static_assert(std::is_trivial_v<Layout>, "a host may hold it zero-filled");
@@ -187,7 +199,7 @@ inline double page_width(const View &v) { return double(v.width) * kSpace / v.st
 inline double page_height(const View &v) { return double(v.height) * kSpace / v.staff; }
 
 inline int systems_per_page(const View &v) {
-    const int n = int(page_height(v) / kSystemHeight);
+    const int n = int((page_height(v) - kPageTop) / kSystemHeight);
     return n < 1 ? 1 : n;
 }
 
@@ -283,6 +295,70 @@ inline void chord_accidentals(const Score &s, int i, int key, Accidentals &acc, 
     }
 }
 
+// One note's heads, as placed by its stem: diatonic numbers low to high.
+struct Chord {
+    int n;
+    int d[kMaxChord];
+    int pitch[kMaxChord];
+    int member[kMaxChord];   // -1 the piece's own note, else the chord note
+    int side[kMaxChord];     // 1: on the far side of the stem
+    bool acc[kMaxChord];
+};
+
+// A head stands at most five ledger lines beyond the staff.
+inline void chord_of(const Score &s, int i, int key, int clef, Chord &c) {
+    const Piece &p = s.pieces[i];
+    c.n = 0;
+    const int top = top_line(clef);
+    auto add = [&](int pitch, int member) {
+        if (c.n >= kMaxChord)
+            return;
+        const int d = clampi(diatonic(pitch, key), top - 8 - 11, top + 11);
+        int k = c.n++;
+        while (k > 0 && c.d[k - 1] > d) {
+            c.d[k] = c.d[k - 1];
+            c.pitch[k] = c.pitch[k - 1];
+            c.member[k] = c.member[k - 1];
+            k--;
+        }
+        c.d[k] = d;
+        c.pitch[k] = pitch;
+        c.member[k] = member;
+    };
+    add(p.pitch, -1);
+    for (int k = 0; k < p.chord_count && k < kMaxChordSize; k++)
+        add(s.chords[p.chord_first + k].pitch, k);
+    for (int k = 0; k < c.n; k++)
+        c.side[k] = 0;
+}
+
+// Seconds: with the stem up, the upper note of a second goes right of it;
+// with the stem down, the lower one goes left.
+inline void place_seconds(Chord &c, int dir) {
+    if (dir < 0) {   // up
+        for (int k = 1; k < c.n; k++)
+            c.side[k] = (c.d[k] - c.d[k - 1] <= 1 && c.side[k - 1] == 0) ? 1 : 0;
+    } else {
+        for (int k = c.n - 2; k >= 0; k--)
+            c.side[k] = (c.d[k + 1] - c.d[k] <= 1 && c.side[k + 1] == 0) ? 1 : 0;
+    }
+}
+
+// A chord with a second sets a head beside its stem: room is made for it on
+// both sides, since the stem's side is known only once its beam group is.
+inline bool has_second(const Score &s, int i, int key, int clef) {
+    if (s.pieces[i].kind != Kind::note || s.pieces[i].chord_count == 0)
+        return false;
+    Chord c;
+    chord_of(s, i, key, clef, c);
+    for (int k = 1; k < c.n; k++)
+        if (c.d[k] - c.d[k - 1] <= 1)
+            return true;
+    return false;
+}
+
+constexpr int kSecondRoom = 9;
+
 }  // namespace detail
 
 // ---------------------------------------------------------------- breaking
@@ -309,7 +385,7 @@ inline double bar_width(const Score &s, const View &v, int b, int from, detail::
             continue;
         if (a)
             x += kAccRoom;
-        x += space_of(s.pieces[i], v.quarter);
+        x += space_of(s.pieces[i], v.quarter) + (has_second(s, i, w.key, w.clef) ? 2 * kSecondRoom : 0);
     }
     return x + kBarEndPad;
 }
@@ -420,7 +496,8 @@ inline void break_systems(Layout &l, const Score &s, int from) {
                     chord_accidentals(s, i, w.key, acc, shows);
                     if (i < first)
                         continue;
-                    const double need = room + (a ? kAccRoom : 0) + space_of(s.pieces[i], l.view.quarter);
+                    const double need = room + (a ? kAccRoom : 0) + space_of(s.pieces[i], l.view.quarter) +
+                                        (has_second(s, i, w.key, w.clef) ? 2 * kSecondRoom : 0);
                     if (cx + need > right && i > first) {
                         l.sys[l.nsys - 1].stretched = 1;
                         Walk at = w;
@@ -554,54 +631,6 @@ inline float R(double v) {
     return float(double(int64_t(q < 0 ? q - 0.5 : q + 0.5)) / 4.0);
 }
 
-// One note's heads, as placed by its stem: diatonic numbers low to high.
-struct Chord {
-    int n;
-    int d[kMaxChord];
-    int pitch[kMaxChord];
-    int member[kMaxChord];   // -1 the piece's own note, else the chord note
-    int side[kMaxChord];     // 1: on the far side of the stem
-    bool acc[kMaxChord];
-};
-
-// A head stands at most five ledger lines beyond the staff.
-inline void chord_of(const Score &s, int i, int key, int clef, Chord &c) {
-    const Piece &p = s.pieces[i];
-    c.n = 0;
-    const int top = top_line(clef);
-    auto add = [&](int pitch, int member) {
-        if (c.n >= kMaxChord)
-            return;
-        const int d = clampi(diatonic(pitch, key), top - 8 - 11, top + 11);
-        int k = c.n++;
-        while (k > 0 && c.d[k - 1] > d) {
-            c.d[k] = c.d[k - 1];
-            c.pitch[k] = c.pitch[k - 1];
-            c.member[k] = c.member[k - 1];
-            k--;
-        }
-        c.d[k] = d;
-        c.pitch[k] = pitch;
-        c.member[k] = member;
-    };
-    add(p.pitch, -1);
-    for (int k = 0; k < p.chord_count && k < kMaxChordSize; k++)
-        add(s.chords[p.chord_first + k].pitch, k);
-    for (int k = 0; k < c.n; k++)
-        c.side[k] = 0;
-}
-
-// Seconds: with the stem up, the upper note of a second goes right of it;
-// with the stem down, the lower one goes left.
-inline void place_seconds(Chord &c, int dir) {
-    if (dir < 0) {   // up
-        for (int k = 1; k < c.n; k++)
-            c.side[k] = (c.d[k] - c.d[k - 1] <= 1 && c.side[k - 1] == 0) ? 1 : 0;
-    } else {
-        for (int k = c.n - 2; k >= 0; k--)
-            c.side[k] = (c.d[k + 1] - c.d[k] <= 1 && c.side[k + 1] == 0) ? 1 : 0;
-    }
-}
 
 
 // Whether a piece's beam run is complete: a piece came after it (that does
@@ -694,7 +723,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
     }
     const int page = page_of(l, sys);
     pen.sys = sys;
-    pen.sys_y = (sys - l.page_sys[page]) * double(kSystemHeight);
+    pen.sys_y = kPageTop + (sys - l.page_sys[page]) * double(kSystemHeight);
     pen.staff_y = pen.sys_y + kStaffTop;
     const double right = staff_end(l.view);
     const double mid_y = pen.staff_y + 16;
@@ -777,7 +806,10 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             chord_accidentals(s, i, w.key, acc, chord_acc);
             if (shows_acc)
                 x += kAccRoom;
-            const double sp = space_of(p, l.view.quarter);
+            const bool second = has_second(s, i, w.key, w.clef);
+            if (second)
+                x += kSecondRoom;
+            const double sp = space_of(p, l.view.quarter) + (second ? kSecondRoom : 0);
             if (draw) {
                 l.px[k] = float(x);
                 l.pdir[k] = 0;
@@ -794,12 +826,11 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                     if (p.dots)
                         pen.emit(El::dot, K(i, 1), {R(x + 13), R(ry - 4)});
                 } else {
-                    // the heads that do not wait for the stem: a single note's,
-                    // a chord's once its run is complete
+                    // what the marks stand clear of, from the heads
                     Chord c;
                     chord_of(s, i, w.key, w.clef, c);
-                    l.ptop[k] = float(pen.staff_y + note_y(c.d[c.n - 1], w.clef));
-                    l.pbot[k] = float(pen.staff_y + note_y(c.d[0], w.clef));
+                    l.ptop[k] = float(pen.staff_y + note_y(c.d[c.n - 1], w.clef) - 4);
+                    l.pbot[k] = float(pen.staff_y + note_y(c.d[0], w.clef) + 4);
                     (void)chord_acc;
                 }
             }
@@ -885,14 +916,16 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
         }
         place_seconds(c, dir);
         const double x = l.px[k];
-        const bool single = c.n == 1;
+        // a head waits for its chord (the moment of its notes passed), and a
+        // chord with a second for its stem's side too
+        const bool chord_done = i < s.npieces - 1 || i < l.settled || ended(l, s);
+        const bool head_ready = chord_done && (!has_second(s, i, w.key, w.clef) || done);
         bool any_right = false;
         for (int m = 0; m < c.n; m++)
             any_right = any_right || c.side[m];
         // heads and ledger lines
         for (int m = 0; m < c.n; m++) {
-            const bool ready = single || done;
-            if (!ready)
+            if (!head_ready)
                 continue;
             const double hx = x + (c.side[m] ? (dir < 0 ? 9 : -9) : 0);
             const double hy = pen.staff_y + note_y(c.d[m], w.clef);
@@ -915,7 +948,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                 if (!shows[m])
                     continue;
                 const bool main = c.member[m] < 0;
-                if (!main && !done)
+                if (!head_ready)
                     continue;
                 const Spelled sp = spell(c.pitch[m], w.key);
                 const int col = main ? 0 : ++column;
@@ -1027,17 +1060,21 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             continue;
         const int dir = l.pdir[k] != 0 ? l.pdir[k] : 1;
         const bool above = dir > 0;   // stem down: above the heads
-        double y = above ? l.ptop[k] - 7 : l.pbot[k] + 7;
-        if (l.pdir[k] != 0)
-            y = above ? std::min(y, double(l.ptop[k]) - 7) : y;
-        // a staccato or tenuto in the staff sits in a space; accents outside it
+        double y = above ? l.ptop[k] - 4 : l.pbot[k] + 4;
+        const double rel = y - pen.staff_y;
         if (a == 1 || a == 3) {
-            const double rel = y - pen.staff_y;
-            const double on_line = (rel + 800) - 8 * double(int64_t((rel + 800) / 8));
-            if (rel > -4 && rel < 36 && on_line < 1e-6)
-                y += above ? -4 : 4;
+            // a staccato or tenuto in the staff sits in a space, beyond the head
+            if (rel > -4 && rel < 36) {
+                const double spaces[4] = {4, 12, 20, 28};
+                double at = above ? -5 : 37;
+                for (double sp : spaces)
+                    if (above ? (sp <= rel && sp > at) : (sp >= rel && sp < at))
+                        at = sp;
+                y = pen.staff_y + at;
+            }
         } else {
-            y = above ? std::min(y, pen.staff_y - 8) : std::max(y, pen.staff_y + 40);
+            // accents stand outside the staff
+            y = above ? std::min(y, pen.staff_y - 7) : std::max(y, pen.staff_y + 39);
         }
         pen.emit(El::artic, K(i, 3), {R(l.px[k] + 5), R(y), float(a), on(a == 1), on(a == 2), on(a == 3), on(a == 4)});
         if (above)
@@ -1050,6 +1087,8 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
     {
         int64_t filled = 0;
         int from = -1;
+        for (int k = 0; k < count; k++)
+            l.ptfinal[k] = 1;
         for (int i = first; i < end_piece; i++) {
             const Piece &p = s.pieces[i];
             if (!p.tuplet) {
@@ -1059,6 +1098,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             }
             if (filled == 0)
                 from = i;
+            l.ptfinal[i - first] = 0;   // until its number or bracket is drawn
             filled += p.length;
             const int64_t span = kWhole * p.normal / p.rhy;
             const bool has_next = i + 1 < s.npieces;
@@ -1077,6 +1117,8 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             one_beam = one_beam && level_of(s.pieces[from]) > 0 && j1 > j0;
             const double x0 = l.px[j0], x1 = l.px[j1] + kHeadWidth;
             const double cx = (x0 + x1) / 2 - 3;
+            for (int j = j0; j <= j1; j++)
+                l.ptfinal[j] = 1;
             if (one_beam) {
                 const int dir = l.pdir[j0];
                 const double by = dir < 0 ? std::min(l.pstem[j0], l.pstem[j1]) - 14
@@ -1089,14 +1131,29 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                         l.pbot[j] = float(std::max(double(l.pbot[j]), by + 12));
                 }
             } else {
-                double top = pen.staff_y - 6;
+                // a bracket on the stem side: below when every stem is down
+                bool down = true;
                 for (int j = j0; j <= j1; j++)
-                    top = std::min(top, double(l.ptop[j]) - 6);
-                top = std::max(top, pen.sys_y + 14);
-                pen.emit(El::bracket, K(from, 6), {R(x0), R(top), R(x1 - x0)});
-                pen.emit(El::tuplet, K(from, 5), {R(cx), R(top - 13), float(p.tuplet)});
-                for (int j = j0; j <= j1; j++)
-                    l.ptop[j] = float(std::min(double(l.ptop[j]), top - 14));
+                    down = down && s.pieces[first + j].kind == Kind::note && l.pdir[j] > 0;
+                if (down) {
+                    double bottom = pen.staff_y + 38;
+                    for (int j = j0; j <= j1; j++)
+                        bottom = std::max(bottom, double(l.pbot[j]) + 6);
+                    bottom = std::min(bottom, pen.sys_y + kSystemHeight - 16);
+                    pen.emit(El::bracket, K(from, 6), {R(x0), R(bottom), R(x1 - x0), -5});
+                    pen.emit(El::tuplet, K(from, 5), {R(cx), R(bottom + 2), float(p.tuplet)});
+                    for (int j = j0; j <= j1; j++)
+                        l.pbot[j] = float(std::max(double(l.pbot[j]), bottom + 14));
+                } else {
+                    double top = pen.staff_y - 6;
+                    for (int j = j0; j <= j1; j++)
+                        top = std::min(top, double(l.ptop[j]) - 6);
+                    top = std::max(top, pen.sys_y + 14);
+                    pen.emit(El::bracket, K(from, 6), {R(x0), R(top), R(x1 - x0), 5});
+                    pen.emit(El::tuplet, K(from, 5), {R(cx), R(top - 13), float(p.tuplet)});
+                    for (int j = j0; j <= j1; j++)
+                        l.ptop[j] = float(std::min(double(l.ptop[j]), top - 14));
+                }
             }
         }
     }
@@ -1152,9 +1209,14 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                 return double(l.px[before - first]);
             return x_end;
         };
+        // a mark waits for the notes under it, their tuplet numbers and
+        // brackets too
         auto ready_to = [&](double x1) {
             if (closed || ended(l, s))
                 return true;
+            for (int k = 0; k < count && l.px[k] <= x1; k++)
+                if (!l.ptfinal[k])
+                    return false;
             for (int k = 0; k < count; k++)
                 if (l.px[k] > x1)
                     return k == 0 || complete(l, s, l.prun[k - 1]) || s.pieces[first + k - 1].kind == Kind::rest;
@@ -1169,13 +1231,17 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                     y = std::max(y, double(l.pbot[k]) + 4);
             return std::min(y, pen.sys_y + kSystemHeight - 14);
         };
+        // a tempo mark's head, over the staff and what stands under it; its
+        // stem may reach into the room above the system (the page's top, or
+        // the foot of the system before)
         auto high = [&](double x0, double x1) {
             double y = pen.staff_y - 10;
             for (int k = 0; k < count; k++)
                 if (l.px[k] + kHeadWidth >= x0 && l.px[k] <= x1)
-                    y = std::min(y, double(l.ptop[k]) - 6);
-            return std::max(y, pen.sys_y + 25);
+                    y = std::min(y, double(l.ptop[k]) - 7);
+            return std::max(y, pen.sys_y - kPageTop + 25);
         };
+        double tempo_right = -1e9;   // tempo marks clear of each other
         auto text_width = [](int level) { return 8.0 * double(std::strlen(kLevels[level & 7])) + 2; };
         const int mark_end = closed ? l.sys[sys + 1].mark : s.nmarks;
         // a hairpin that comes from the system before
@@ -1206,20 +1272,24 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             row_y = y;
             return y;
         };
+        // (every mark takes its place in the row, drawn or not yet, so that
+        // the places are the same live and drawn afresh)
         auto hairpin = [&](int m, double xa, int owner, bool letter) {
             const Mark &wm = s.marks[m];
             const int stop = stop_of(m);
             const bool stop_here = stop >= 0 && stop < mark_end && s.marks[stop].before >= first;
-            if (!stop_here && !closed)
+            const double wdt = text_width(wm.a);
+            if (!stop_here && !closed) {
+                clear_row(xa, xa + wdt, low(xa, xa + wdt));
                 return;
+            }
             const double xs = stop_here ? x_of(s.marks[stop].before) : right;
+            const double x_end_mark = xs + (stop_here ? text_width(s.marks[stop].a) : 0);
+            const double y = clear_row(xa, x_end_mark, low(xa, x_end_mark));
             if (stop_here && s.marks[stop].before >= end_piece && !ended(l, s))
                 return;
             if (!ready_to(xs))
                 return;
-            const double wdt = text_width(wm.a);
-            const double x_end_mark = xs + (stop_here ? text_width(s.marks[stop].a) : 0);
-            const double y = clear_row(xa, x_end_mark, low(xa, x_end_mark));
             if (letter)
                 pen.emit(El::dynamic, K(m, 8), {R(xa), R(y), float((wm.a & 7) + 1)}, kLevels[wm.a & 7]);
             const double h0 = letter ? xa + wdt + 2 : xa, h1 = stop_here ? xs - 4 : right - 2;
@@ -1239,19 +1309,21 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             const double x = x_of(mk.before);
             switch (mk.kind) {
             case MarkKind::tempo: {
-                if (!ready_to(x + 60))
+                const double tx = std::max(x, tempo_right + 6);
+                tempo_right = tx + 60;
+                if (!ready_to(tx + 60))
                     break;
                 const int u = engrave::detail::power_of_two(mk.unit);
-                const double y = high(x - 2, x + 60);
-                pen.emit(El::tempo, K(m, 7), {R(x), R(y), float(mk.unit), float(mk.value), on(u >= 2), on(u < 2),
+                const double y = high(tx - 2, tx + 60);
+                pen.emit(El::tempo, K(m, 7), {R(tx), R(y), float(mk.unit), float(mk.value), on(u >= 2), on(u < 2),
                                               on(u >= 1), on(u >= 3)});
                 break;
             }
             case MarkKind::dynamic: {
                 const double wdt = text_width(mk.a);
+                const double y = clear_row(x - 2, x + wdt, low(x - 2, x + wdt));
                 if (!ready_to(x + wdt))
                     break;
-                const double y = clear_row(x - 2, x + wdt, low(x - 2, x + wdt));
                 pen.emit(El::dynamic, K(m, 8), {R(x - 2), R(y), float((mk.a & 7) + 1)}, kLevels[mk.a & 7]);
                 break;
             }
@@ -1324,7 +1396,13 @@ inline void update(Layout &l, const Score &s, Drawer d) {
         return;
     }
     Pen pen = pen_for(l, s, d);
-    for (int sys = last; sys < l.nsys && !pen.stopped; sys++)
+    // a system just begun: the one before it may still take the tie half
+    // that leaves its last chord for the notes of the new one
+    int from = last;
+    if (l.nsys - 1 > 0 && l.sys[l.nsys - 1].piece >= s.npieces - 1 &&
+        l.nsys - 2 >= l.page_sys[l.npages - 1])
+        from = std::min(from, l.nsys - 2);
+    for (int sys = from; sys < l.nsys && !pen.stopped; sys++)
         draw_system(l, s, sys, pen);
     l.laid = s.npieces;
     if (pen.redraw)   // a drawn element would change: draw the page again

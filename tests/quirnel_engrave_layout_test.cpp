@@ -78,7 +78,10 @@ std::vector<Drawn> of(const Page &page, El kind) {
 }
 
 // The system an element stands in, by its y on the page.
-int system_of(const Drawn &d) { return int(std::floor(d.y() / lay::kSystemHeight)); }
+// The systems stand one under the other below the page's top margin.
+float system_top(int sys) { return float(lay::kPageTop) + float(sys) * float(lay::kSystemHeight); }
+
+int system_of(const Drawn &d) { return int(std::floor((d.y() - float(lay::kPageTop)) / lay::kSystemHeight)); }
 
 Page in_system(const Page &page, int sys) {
     Page out;
@@ -943,7 +946,7 @@ TEST(engrave_layout_marks, a_dynamic_below_the_lowest_of_its_notes) {
         ASSERT_GT(s.bottom, s.top) << "no note under the dynamic " << d.str();
         EXPECT_GT(d.y(), s.bottom) << d.str();
         EXPECT_GT(d.y(), middle_line(page, system_of(d)) + 2 * lay::kSpace) << "below the staff";
-        EXPECT_LE(d.y() + kTextHeight, float(system_of(d) + 1) * float(lay::kSystemHeight)) << "inside its system";
+        EXPECT_LE(d.y() + kTextHeight, system_top(system_of(d) + 1)) << "inside its system";
     }
 }
 
@@ -963,7 +966,8 @@ void expect_tempo_clear(const MarkCase &c) {
     ASSERT_GT(s.bottom, s.top);
     EXPECT_LT(t.y() + kHeadHalfHeight, s.top) << t.str();
     EXPECT_LT(t.y(), middle_line(page, sys) - 2 * lay::kSpace) << "above the staff";
-    EXPECT_GE(t.y() - kTempoStem, float(sys) * float(lay::kSystemHeight)) << "inside its system";
+    // its stem may reach into the room above the system, no further
+    EXPECT_GE(t.y() - kTempoStem, system_top(sys) - float(lay::kPageTop)) << "inside its system and the room above";
 }
 
 std::string whole_bars(const std::string &pitch, int n) {
@@ -985,11 +989,10 @@ TEST(engrave_layout_marks, a_tempo_mark_above_the_highest_of_its_notes_inside_it
         expect_tempo_clear(c);
 }
 
-// The tempo mark's head touches the head of a note with ledger lines above
-// (placed 6 units over the head's centre, both 3 high), and over the
-// highest notes drawn (5 ledger lines up) it is held at the system's top,
-// across their heads.
-TEST(engrave_layout_marks, DISABLED_a_tempo_mark_clear_of_notes_with_ledger_lines_above) {
+// A tempo mark stands clear over notes with ledger lines above, the
+// highest drawn (5 ledger lines up) too: its stem may reach into the room
+// above its system.
+TEST(engrave_layout_marks, a_tempo_mark_clear_of_notes_with_ledger_lines_above) {
     const MarkCase cases[] = {
         {"over a whole note with ledger lines", "4/4 q=120 C6:1"},
         {"over a high beam group", "4/4 q=144 A5:8 =C6:8 =E6:8 =A5:8"},
@@ -1061,7 +1064,7 @@ TEST(engrave_layout_systems, break_at_bar_lines_and_fill_the_staff) {
         lay::View view;
     };
     const Case cases[] = {{"the view as made", {lay::kDefaultWidth, 2000, lay::kDefaultStaff, lay::kDefaultQuarter}},
-                          {"a narrow view", {300, 2000, 8, 32}},
+                          {"a narrow view", {300, 4000, 8, 32}},
                           {"wide spacing", {760, 2000, 8, 80}},
                           {"a large staff", {1000, 3000, 16, 32}}};
     for (const Case &c : cases) {
@@ -1069,9 +1072,15 @@ TEST(engrave_layout_systems, break_at_bar_lines_and_fill_the_staff) {
         Player p;
         ASSERT_TRUE(lay::set_view(*p.l, c.view));
         const int bars = 20;
-        const Page page = played(p, mixed_bars(bars));
+        played(p, mixed_bars(bars));
         p.expect_no_errors();
         ASSERT_EQ(p.l->npages, 1);
+        // the live page is not stretched: the page is left for the next
+        // (clear and a bar), and then it is
+        p.play("clear C5:1 |");
+        p.settle();
+        ASSERT_EQ(p.l->npages, 2);
+        const Page page = p.page(0);
         // the notes at each system's end make whole bars
         std::vector<int> whole{0};
         for (int b = 0; b < bars; b++)
@@ -1320,9 +1329,18 @@ TEST(engrave_layout_pages, an_earlier_page_draws_as_it_was) {
         }
         ASSERT_EQ(p.l->npages, 2);
         const Page first = p.page(0);
-        const int left = lay::detail::systems_per_page(p.l->view) - 1;   // the system stretched as it was left
-        for (int sys = 0; sys < left; sys++)
-            EXPECT_EQ(strs(in_system(was_live, sys)), strs(in_system(first, sys))) << "system " << sys;
+        // left behind, its systems are stretched: the same notes at the same
+        // heights on each system, further apart
+        auto notes_of = [](const Page &pg, int sys) {
+            std::vector<std::pair<float, float>> out;   // (object number, height)
+            for (const Drawn &d : in_system(pg, sys))
+                if (d.kind == El::head)
+                    out.emplace_back(d.f[2], d.y());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        for (int sys = 0; sys < lay::detail::systems_per_page(p.l->view); sys++)
+            EXPECT_EQ(notes_of(was_live, sys), notes_of(first, sys)) << "system " << sys;
         p.play(quarter_bars(3 * b, pitch));
         p.settle();
         ASSERT_GE(p.l->npages, 4);
@@ -1360,20 +1378,18 @@ TEST(engrave_layout_pages, clear_starts_the_next_music_on_a_fresh_page) {
     EXPECT_EQ(of(p.page(0), El::head).size(), 2u);
 }
 
-// The rule says a clear begins a new page at the next bar; in the middle
-// of a bar it takes that whole bar to the new page (the header and the
-// code disagree: one of them is to change).
-TEST(engrave_layout_pages, DISABLED_clear_in_a_bar_begins_the_new_page_at_the_next_bar) {
+// A clear in the middle of a bar takes the bar being played to the new
+// page, so that the page shows at once what is played now.
+TEST(engrave_layout_pages, clear_in_a_bar_takes_that_bar_to_the_new_page) {
     Player p;
     played(p, "4/4 C5:1 | D5:4 D5:4 clear E5:4 E5:4 | F5:1");
     ASSERT_EQ(p.l->npages, 2);
-    EXPECT_EQ(of(p.page(0), El::head).size(), 5u);
-    EXPECT_EQ(of(p.page(1), El::head).size(), 1u);
+    EXPECT_EQ(of(p.page(0), El::head).size(), 1u);
+    EXPECT_EQ(of(p.page(1), El::head).size(), 5u);
 }
 
-// The fresh page a clear begins has no time signature (the issue names its
-// lack a fault of the old view): it is drawn only at the score's first bar.
-TEST(engrave_layout_pages, DISABLED_a_fresh_page_after_clear_shows_the_time_signature) {
+// The fresh page a clear begins shows the time signature it is in.
+TEST(engrave_layout_pages, a_fresh_page_after_clear_shows_the_time_signature) {
     Player p;
     played(p, "3/4 C5:2. | D5:2.");
     p.play("clear E5:2. | G5:2.");
@@ -1579,17 +1595,17 @@ TEST(engrave_layout_live, turned_and_resized_while_playing) {
         ADD_FAILURE() << "the page drawn afresh with no new system at " << t;
 }
 
-// A note's head is drawn at once, on its side of the stem; a chord note
-// that comes a second from it after (stem down: the note below, stem up:
-// above) moves it across the stem, and the page is drawn afresh.
-TEST(engrave_layout_live, DISABLED_a_chord_note_a_second_from_its_note) {
+// A note's head waits for the moment of its chord to pass: a chord note a
+// second from it (stem down: the note below, stem up: above) sets it beside
+// the stem before it is drawn, and the page is not drawn afresh.
+TEST(engrave_layout_live, a_chord_note_a_second_from_its_note) {
     expect_drawn_once_live("seconds in chords", "4/4 C5+D5:4 F#4+G4:4 E5+F5:8 =C5+D5:8 C#5+D5+F#5:4 | C5+D5:2. r:4 |");
 }
 
-// A chord tied over a system break: the new system comes (and the page
-// afresh) with the next chord's first note; its other notes come after,
-// and the tie halves leaving the system before for them are never drawn.
-TEST(engrave_layout_live, DISABLED_a_chord_tied_over_a_system_break) {
+// A chord tied over a system break: the new system comes with the next
+// chord's first note, its other notes after, and the tie halves leaving the
+// system before are drawn for them too.
+TEST(engrave_layout_live, a_chord_tied_over_a_system_break) {
     expect_drawn_once_live("a chord tied over each bar line", "4/4" + tied_bars("C4+G4", 30));
 }
 
@@ -1659,9 +1675,8 @@ TEST(engrave_layout_tuplets, the_number_by_its_beam_else_with_a_bracket) {
     }
 }
 
-// The rule says a bracket stands on the stem side: under notes whose
-// stems point down. It is drawn above them, on their heads' side.
-TEST(engrave_layout_tuplets, DISABLED_a_bracket_on_the_stem_side_of_stems_down) {
+// A bracket stands on the stem side: under notes whose stems point down.
+TEST(engrave_layout_tuplets, a_bracket_on_the_stem_side_of_stems_down) {
     Player p;
     const Page page = played(p, "4/4 C5:4t3 D5:4t3 E5:4t3" + kAfter);
     const auto brackets = of(page, El::bracket);
@@ -1828,8 +1843,8 @@ TEST(engrave_layout_articulations, at_the_head_away_from_the_stem) {
 }
 
 // Over a note on the staff's fourth line (stem down), a staccato or tenuto
-// is placed 7 units over the head's centre: 1 unit under the top line, on it.
-TEST(engrave_layout_articulations, DISABLED_over_a_note_on_the_fourth_line_clear_of_the_top_line) {
+// stands over the staff, clear of its top line.
+TEST(engrave_layout_articulations, over_a_note_on_the_fourth_line_clear_of_the_top_line) {
     const MarkCase cases[] = {
         {"a staccato over D5", "4/4 D5:4a1 r:2."},
         {"a tenuto over D5", "4/4 D5:4a3 r:2."},
@@ -1929,10 +1944,9 @@ TEST(engrave_layout_collisions, heads_accidentals_and_dots_do_not_cover_one_anot
         expect_nothing_covered(c);
 }
 
-// No room is made for a head on the far side of the stem: 16 units from
-// the next sixteenth (or the one before) a second's head 9 units out
-// covers its head.
-TEST(engrave_layout_collisions, DISABLED_a_seconds_far_head_clear_of_the_notes_beside) {
+// Room is made for a head on the far side of the stem: a second's head
+// covers neither the next sixteenth's nor the one before.
+TEST(engrave_layout_collisions, a_seconds_far_head_clear_of_the_notes_beside) {
     const MarkCase cases[] = {
         {"stem up: before the next sixteenth", "4/4 E4+F4:16 =G4:16 =A4:16 =B4:16 r:2"},
         {"stem down: after the sixteenth before", "4/4 B4:16 =C5+D5:16 =E5:16 =F5:16 r:2"},
@@ -1998,7 +2012,7 @@ TEST(engrave_layout_marks, a_hairpin_across_a_system_break) {
             EXPECT_EQ(sys, system_of(from) + int(k));
             const Span s = notes_between(page, sys, h.x(), h.x() + h.f[2]);
             EXPECT_GT(h.y() - std::fabs(h.f[3]), s.bottom) << h.str();
-            EXPECT_LE(h.y() + std::fabs(h.f[3]), float(sys + 1) * float(lay::kSystemHeight)) << h.str();
+            EXPECT_LE(h.y() + std::fabs(h.f[3]), system_top(sys + 1)) << h.str();
             if (k == 0) {
                 EXPECT_GE(h.x(), from.x() + kTextWidth * float(from.text.size()));
             } else {
@@ -2088,10 +2102,9 @@ TEST(engrave_layout_marks, dynamics_on_neighbouring_notes_clear_of_each_other) {
         expect_marks_apart(c);
 }
 
-// Tempo marks are placed clear of the notes only: two a sixteenth apart
-// stand at one height, the second across the first's "=60"; a dynamic
-// where a hairpin ends stands on the hairpin's last dynamic.
-TEST(engrave_layout_marks, DISABLED_marks_at_one_place_clear_of_each_other) {
+// Marks clear of each other too: two tempo marks a sixteenth apart, and a
+// dynamic where a hairpin ends beside the hairpin's last dynamic.
+TEST(engrave_layout_marks, marks_at_one_place_clear_of_each_other) {
     const MarkCase cases[] = {
         {"two tempo marks a sixteenth apart", "4/4 q=60 C5:16 =D5:16 q=120 =E5:16 =F5:16 r:4 r:2"},
         {"a dynamic at the note a hairpin ends on", "4/4 <p:f:2 C5:16 =D5:16 !ppp =E5:16 =F5:16 r:4 r:2"},
@@ -2192,7 +2205,7 @@ TEST(engrave_layout_bounds, everything_on_the_page) {
         Player p;
         played(p, ph + kAfter);
         const float width = float(lay::detail::page_width(p.l->view));
-        const float height = float(lay::detail::systems_per_page(p.l->view) * lay::kSystemHeight);
+        const float height = float(lay::detail::page_height(p.l->view));
         for (int pg = 0; pg < p.l->npages; pg++)
             for (const Drawn &d : p.page(pg)) {
                 EXPECT_TRUE(d.x() >= 0 && d.x() <= width) << d.str();
