@@ -10,5 +10,5 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 QUIRNEL_RENDER_SIZE=1100x900 ./scripts/render.sh demo/quirnel_live.pd "$tmp/window.png" 24
 mkdir -p doc
-convert "$tmp/window.png" -crop 770x300+26+272 +repage doc/score.png
+convert "$tmp/window.png" -crop 770x320+26+276 +repage doc/score.png
 echo "score picture: doc/score.png"
