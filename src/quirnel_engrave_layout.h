@@ -363,6 +363,27 @@ constexpr int kSecondRoom = 9;
 
 // ---------------------------------------------------------------- breaking
 
+namespace detail {
+
+// The room piece i of bar b takes, walking the bar from its start: the
+// clef and key signs before it, its accidental, its space, a second's
+// heads; its accidentals and the walk's clef and key are taken along. A
+// piece before `from` (a bar cut at a system's end) is walked, not counted.
+inline double piece_room(const Score &s, const View &v, Walk &w, Accidentals &acc, int b, int i, int from) {
+    const double signs = take_marks(s, w, b, i, i >= from);
+    if (i == s.bars[b].first)
+        acc.from_key(w.key);
+    const bool a = main_accidental(s, i, w.key, acc);
+    bool shows[kMaxChord];
+    chord_accidentals(s, i, w.key, acc, shows);
+    if (i < from)
+        return 0;
+    return signs + (a ? kAccRoom : 0) + space_of(s.pieces[i], v.quarter) +
+           (has_second(s, i, w.key, w.clef) ? 2 * kSecondRoom : 0);
+}
+
+}  // namespace detail
+
 // The natural width of bar b from piece `from` (its first, or where a cut
 // bar goes on), with the walk's clef and key taken along; accidentals are
 // counted from the bar's start.
@@ -374,19 +395,8 @@ inline double bar_width(const Score &s, const View &v, int b, int from, detail::
         x += time_room(bar);
     Accidentals acc;
     acc.from_key(w.key);
-    for (int i = bar.first; i < last_piece(s, b); i++) {
-        x += take_marks(s, w, b, i, i >= from);
-        if (i == bar.first)
-            acc.from_key(w.key);
-        const bool a = main_accidental(s, i, w.key, acc);
-        bool shows[kMaxChord];
-        chord_accidentals(s, i, w.key, acc, shows);
-        if (i < from)
-            continue;
-        if (a)
-            x += kAccRoom;
-        x += space_of(s.pieces[i], v.quarter) + (has_second(s, i, w.key, w.clef) ? 2 * kSecondRoom : 0);
-    }
+    for (int i = bar.first; i < last_piece(s, b); i++)
+        x += piece_room(s, v, w, acc, b, i, from);
     return x + kBarEndPad;
 }
 
@@ -488,16 +498,9 @@ inline void break_systems(Layout &l, const Score &s, int from) {
                 acc.from_key(w.key);
                 double cx = x + 4;
                 for (int i = s.bars[b].first; i < last_piece(s, b); i++) {
-                    const double room = take_marks(s, w, b, i, i >= first);
-                    if (i == s.bars[b].first)
-                        acc.from_key(w.key);
-                    const bool a = main_accidental(s, i, w.key, acc);
-                    bool shows[kMaxChord];
-                    chord_accidentals(s, i, w.key, acc, shows);
+                    const double need = piece_room(s, l.view, w, acc, b, i, first);
                     if (i < first)
                         continue;
-                    const double need = room + (a ? kAccRoom : 0) + space_of(s.pieces[i], l.view.quarter) +
-                                        (has_second(s, i, w.key, w.clef) ? 2 * kSecondRoom : 0);
                     if (cx + need > right && i > first) {
                         l.sys[l.nsys - 1].stretched = 1;
                         Walk at = w;
