@@ -25,6 +25,35 @@
 #define QUIRNEL_CORE_END
 #endif
 
+// The Zig linker that builds the macOS plug-ins answers a call to memcpy or
+// memset with its own runtime library and then shows all of that library's
+// symbols beside the setup entry (see quirnel::copy_record); it shows any
+// symbol not local to the plug-in, hidden or not. A class whose code calls
+// them (records too large to copy or clear inline) has, on macOS, a memcpy
+// and a memset of its own: local symbols that the compiler's calls find
+// first, whose loops the compiler must not make calls to themselves.
+#if defined(__APPLE__) && defined(__clang__)
+#define QUIRNEL_OWN_MEMORY_ROUTINES(name)                                                       \
+    static void *name##_memcpy(void *to, const void *from, size_t n) __asm__("_memcpy");         \
+    __attribute__((used, no_builtin("memcpy"))) static void *name##_memcpy(void *to, const void *from, \
+                                                                            size_t n) {           \
+        auto *d = static_cast<unsigned char *>(to);                                               \
+        const auto *s = static_cast<const unsigned char *>(from);                                 \
+        for (size_t i = 0; i < n; ++i)                                                            \
+            d[i] = s[i];                                                                          \
+        return to;                                                                                \
+    }                                                                                             \
+    static void *name##_memset(void *to, int c, size_t n) __asm__("_memset");                   \
+    __attribute__((used, no_builtin("memset"))) static void *name##_memset(void *to, int c, size_t n) { \
+        auto *d = static_cast<unsigned char *>(to);                                               \
+        for (size_t i = 0; i < n; ++i)                                                            \
+            d[i] = static_cast<unsigned char>(c);                                                 \
+        return to;                                                                                \
+    }
+#else
+#define QUIRNEL_OWN_MEMORY_ROUTINES(name)
+#endif
+
 // Only the setup entry is seen by the host; everything else stays inside.
 #if defined(_WIN32)
 #define QUIRNEL_EXPORT extern "C" __declspec(dllexport)

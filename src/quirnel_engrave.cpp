@@ -36,6 +36,10 @@ QUIRNEL_CORE_END
 namespace core = quirnel::engrave;
 namespace lay = quirnel::engrave::layout;
 
+// the layout clears its tables of drawn elements and copies records too
+// large to copy inline
+QUIRNEL_OWN_MEMORY_ROUTINES(engrave)
+
 static t_class *quirnel_engrave_class;
 
 typedef struct _quirnel_engrave {

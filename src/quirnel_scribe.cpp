@@ -29,23 +29,8 @@ QUIRNEL_CORE_END
 
 namespace core = quirnel::scribe;
 
-#if defined(__APPLE__) && defined(__clang__)
-// The Zig linker that builds the macOS plug-ins answers a call to memcpy
-// with its own runtime library and then shows all of that library's
-// symbols beside the setup entry (see quirnel::copy_record); it shows any
-// symbol not local to the plug-in, hidden or not. The core copies records
-// too large for the compiler to copy inline, so on macOS the plug-in has a
-// memcpy of its own, a local symbol that the compiler's calls find first;
-// the compiler must not make its loop a call to itself.
-static void *scribe_memcpy(void *to, const void *from, size_t n) __asm__("_memcpy");
-__attribute__((used, no_builtin("memcpy"))) static void *scribe_memcpy(void *to, const void *from, size_t n) {
-    auto *d = static_cast<unsigned char *>(to);
-    const auto *s = static_cast<const unsigned char *>(from);
-    for (size_t i = 0; i < n; ++i)
-        d[i] = s[i];
-    return to;
-}
-#endif
+// the core copies records too large for the compiler to copy inline
+QUIRNEL_OWN_MEMORY_ROUTINES(scribe)
 
 static t_class *quirnel_scribe_class;
 
