@@ -15,7 +15,7 @@
 //             quarter's, a whole note one and a half); room is made before
 //             an accidental, after a dot, for clef, key and time signatures;
 //   systems   break at bar lines: a bar that does not fit (taken to be at
-//             least as wide as the bar before it) goes whole to the next
+//             least a tenth wider than the bar before it) goes whole to the next
 //             system, and the system it leaves is stretched to the right
 //             edge once its page is left; only a bar wider than a whole
 //             system is cut, at a note; every system begins with clef and
@@ -91,6 +91,7 @@ constexpr int kMinSpace = 14;        // a head and a little air
 constexpr int kStem = 28;            // three and a half spaces
 constexpr int kBeamGap = 5;          // from one beam to the next
 constexpr int kHeadWidth = 10;
+constexpr double kBarGrowth = 1.1;   // a bar to come is taken to be this much wider than the one before
 
 // The view: pixels, the staff space in pixels, the space of a quarter.
 constexpr int kMinView = 100, kMaxView = 4096;
@@ -486,9 +487,11 @@ inline void break_systems(Layout &l, const Score &s, int from) {
         Walk before = w;
         const bool new_page = l.page_before[b] && !empty;
         const double width = bar_width(s, l.view, b, first, w, empty);
-        // a bar is taken to be at least as wide as the one before it, so that
-        // the bar being played seldom outgrows its system and moves
-        const double bar_room = empty ? width : std::max(width, last_width);
+        // a bar is taken to be at least as wide as the one before it and a
+        // tenth more (an accidental or two more), so that the bar being
+        // played seldom outgrows its system and moves; every bar is taken so,
+        // so that the systems are the same however the score is laid out
+        const double bar_room = empty ? width : std::max(width, kBarGrowth * last_width);
         last_width = width;
         if (!new_page && (empty || x + bar_room <= right)) {
             if (empty && x + width > right) {
@@ -1375,7 +1378,7 @@ inline void show(Layout &l, const Score &s, int page, Drawer d) {
         e.kind = El::label;
         e.n = 2;
         e.f[0] = R(page_width(l.view) - 8 - 8 * double(std::strlen(l.label)));
-        e.f[1] = R(page_height(l.view) - 16);
+        e.f[1] = R(2);   // in the room above the first system, at its right
         e.text = l.label;
         d.element(d.ctx, e);
     }
