@@ -1109,7 +1109,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             const int64_t span = kWhole * p.normal / p.rhy;
             const bool has_next = i + 1 < s.npieces;
             const bool next_same = i + 1 < end_piece && engrave::detail::same_tuplet(p, s.pieces[i + 1]);
-            if (!(filled >= span || (has_next && !next_same) || ended(l, s) || (i + 1 == end_piece && closed)))
+            if (!(filled >= span || (has_next && !next_same) || (!has_next && ended(l, s)) || (i + 1 == end_piece && closed)))
                 continue;
             filled = 0;
             const int j0 = from - first, j1 = i - first;

@@ -1687,6 +1687,17 @@ TEST(engrave_layout_tuplets, a_bracket_on_the_stem_side_of_stems_down) {
     EXPECT_GT(brackets[0].y(), middle_line(page, 0));
 }
 
+// The score's end closes only the last tuplet group: the groups before it
+// keep one number each (three eighths and three quarters under two).
+TEST(engrave_layout_tuplets, the_end_closes_only_the_last_group) {
+    for (const std::string last : {" end", " E5:4t3 D5:4t3 C5:4t3 end"}) {
+        SCOPED_TRACE(last);
+        Player p;
+        const Page page = played(p, "4/4 C5:8t3 =D5:8t3 =E5:8t3 C5:4t3 D5:4t3 E5:4t3" + last);
+        EXPECT_EQ(of(page, El::tuplet).size(), last == " end" ? 2u : 3u);
+    }
+}
+
 // ---------------------------------------------------------------- heads' companions
 
 // Ledger lines: one for each line between the staff and the head, on the
