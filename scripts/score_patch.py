@@ -118,54 +118,100 @@ dumpfields = {
 }
 
 
-top = Canvas(wx=60, wy=40, w=1000, h=700, font=12, coords='0 -1 1 1 %d %d 2 0 0' % (W, H))
+top = Canvas(wx=60, wy=40, w=1000, h=980, font=12, coords='0 -1 1 1 %d %d 2 0 0' % (W, H))
 top.maxy = 2000
 page_i, page = top.sub('$0-page', 0, 0, wx=80, wy=80, w=W + 40, h=H + 40,
                        coords='0 0 %d %d %d %d 2 0 0' % (W, H, W, H))
 Y = H + 20
 inl = top.obj('inlet', 20, Y)
 inr = top.obj('inlet', 560, Y)
-outl = top.obj('outlet', 680, Y + 140)
-outr = top.obj('outlet', 860, Y + 140)
+outl = top.obj('outlet', 680, Y + 90)
+outr = top.obj('outlet', 860, Y + 90)
 top.text('Left inlet: the counter\'s messages, and the view\'s own (clear, clef, scale, key, write, page, end, size, staff, dump, reset). Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. [quirnel_engrave] in [pd counter] keeps and lays out the score, [pd draw] appends what it draws to the page [pd $0-page].', 20, Y + 200, 90)
-top.obj('namecanvas $0-view', 260, Y + 140)
+top.obj('namecanvas $0-view', 300, Y + 150)
 
 # templates, one subpatch each, gathered in [pd templates]
 _, tpl = top.sub('templates', 780, 10, wx=100, wy=100, w=900, h=640)
 tpl.col_w = 300
+def appender(t, name, fields):
+    """The template's elements, from [pd draw] by $0-el-NAME, appended after
+    the last scalar drawn ($0-ptr follows it)."""
+    pairs = fields.split()
+    floats = [pairs[j + 1] for j in range(0, len(pairs), 2) if pairs[j] == 'float']
+    symbols = [pairs[j + 1] for j in range(0, len(pairs), 2) if pairs[j] == 'symbol']
+    t.text('[pd draw] sends this kind here, to be appended after the last scalar drawn.', 440, 10, 50)
+    r = t.obj('r $0-el-' + name, 440, 60)
+    if not symbols:
+        ap = t.obj('append $0-%s %s' % (name, ' '.join(floats)), 440, 120)
+        t.c(r, 0, ap, 0)
+        t.c(t.obj('r $0-ptr', 560, 70), 0, ap, len(floats))
+        t.c(ap, 0, t.obj('s $0-ptr', 440, 150), 0)
+        return
+    # [append] sets number fields only: the text after it, by [set]
+    tk = t.obj('t a a', 440, 90)
+    t.c(r, 0, tk, 0)
+    sp = t.obj('list split %d' % len(floats), 600, 120)
+    t.c(tk, 1, sp, 0)
+    ap = t.obj('append $0-%s %s' % (name, ' '.join(floats)), 600, 180)
+    t.c(sp, 0, ap, 0)
+    t.c(t.obj('r $0-ptr', 760, 130), 0, ap, len(floats))
+    t.c(ap, 0, t.obj('s $0-ptr', 760, 220), 0)
+    sp2 = t.obj('list split %d' % len(floats), 440, 120)
+    t.c(tk, 0, sp2, 0)
+    ls = t.obj('list prepend symbol', 440, 210)
+    t.c(sp2, 1, ls, 0)
+    lt = t.obj('list trim', 440, 240)
+    t.c(ls, 0, lt, 0)
+    st = t.obj('set -symbol $0-%s %s' % (name, symbols[0]), 440, 270)
+    t.c(lt, 0, st, 0)
+    t.c(ap, 0, st, 1)
+
+
 for name, (fields, draws) in templates.items():
-    _, t = tpl.sub('$0-' + name, w=700, h=300)
-    t.obj('struct $0-%s %s' % (name, fields))
-    for dline in draws:
-        t.obj(dline)
+    _, t = tpl.sub('$0-' + name, w=900, h=420)
+    # one box under the other, as tall as its text wraps (60 characters a line)
+    y = 20
+    for text in ['struct $0-%s %s' % (name, fields)] + draws:
+        t.obj(text, 20, y)
+        y += 18 * ((len(text) + 59) // 60) + 12
+    appender(t, name, fields)
 
 # ---- left inlet: the view's own messages to the engraved score, the rest to the counter
 rt = top.obj('route dump reset', 20, Y + 30)
 top.c(inl, 0, rt, 0)
 top.c(rt, 0, top.obj('s $0-dump', 20, Y + 60), 0)
-rst_t = top.obj('t b b', 110, Y + 60)
+# reset: the counter first, then the engraved score
+rst_t = top.obj('t b b', 120, Y + 60)
 top.c(rt, 1, rst_t, 0)
-rst = top.msg('reset', 110, Y + 90)
-top.c(rst_t, 0, rst, 0)
-rown = top.obj('route ' + ' '.join(OWN), 200, Y + 60)
-top.c(rt, 2, rown, 0)
-seng = top.obj('s qs$0-eng', 330, Y + 140)
-scin = top.obj('s qs$0-cin', 200, Y + 140)
-# reset: the counter, then the engraved score
-reset_counter = top.msg('reset', 160, Y + 90)
+reset_counter = top.msg('reset', 120, Y + 90)
 top.c(rst_t, 1, reset_counter, 0)
-top.c(reset_counter, 0, scin, 0)
-top.c(rst, 0, seng, 0)
+top.c(reset_counter, 0, top.obj('s qs$0-cin', 120, Y + 120), 0)
+reset_engraved = top.msg('reset', 210, Y + 90)
+top.c(rst_t, 0, reset_engraved, 0)
+top.c(reset_engraved, 0, top.obj('s qs$0-eng', 210, Y + 120), 0)
+# the rest: [pd messages] sends each on whole to the one it is for
+mi, ms = top.sub('messages', 300, Y + 60, w=720, h=680)
+ms.text('The view\'s own messages go on whole to the engraved score (write by [pd engraved], which names its folder), every other one to the counter.', 20, 10, 90)
+prev = ms.obj('inlet', 20, 60)
 for k, name in enumerate(OWN):
+    # five to a column, each with its name put back before it goes on
+    x, y = 20 + 360 * (k // 5), 90 + 100 * (k % 5)
+    rk = ms.obj('route ' + name, x, y)
+    if k == 5:   # the second column goes on from the first by name
+        ms.c(prev, 1, ms.obj('s $0-more', 20, 590), 0)
+        prev = ms.obj('r $0-more', x, 60)
+    ms.c(prev, 0 if k == 0 or k == 5 else 1, rk, 0)
+    prev = rk
     if name == 'write':
-        top.c(rown, k, top.obj('s $0-write', 400, Y + 90), 0)
+        ms.c(rk, 0, ms.obj('s $0-write', x + 140, y + 24), 0)
         continue
-    lp = top.obj('list prepend ' + name, 330 + 110 * (k % 4), Y + 200 + 30 * (k // 4) - 110)
-    top.c(rown, k, lp, 0)
-    lt = top.obj('list trim', 330 + 110 * (k % 4), Y + 200 + 30 * (k // 4) - 95)
-    top.c(lp, 0, lt, 0)
-    top.c(lt, 0, seng, 0)
-top.c(rown, len(OWN), scin, 0)
+    lp = ms.obj('list prepend ' + name, x + 140, y + 24)
+    ms.c(rk, 0, lp, 0)
+    lt = ms.obj('list trim', x + 140, y + 50)
+    ms.c(lp, 0, lt, 0)
+    ms.c(lt, 0, ms.obj('s qs$0-eng', x + 140, y + 76), 0)
+ms.c(prev, 1, ms.obj('s qs$0-cin', 380, 90 + 100 * (len(OWN) - 5)), 0)
+top.c(rt, 2, mi, 0)
 # right inlet: the pitch of the notes that follow
 top.c(inr, 0, top.obj('s qs$0-epitch', 560, Y + 30), 0)
 # the stream: kept and drawn by the engraved score, then passed on
@@ -173,124 +219,101 @@ rs = top.obj('r qs$0-cout', 680, Y + 30)
 tt = top.obj('t a a', 680, Y + 60)
 top.c(rs, 0, tt, 0)
 top.c(tt, 0, outl, 0)
-top.c(tt, 1, seng, 0)
+top.c(tt, 1, top.obj('s qs$0-eng', 760, Y + 90), 0)
 rdo = top.obj('r $0-dumpout', 860, Y + 30)
 top.c(rdo, 0, outr, 0)
 
 # ---- [pd counter]: the engraved score, and the counter made at load
-ci, ctr = top.sub('counter', 20, Y + 110, w=900, h=560)
+ci, ctr = top.sub('counter', 20, Y + 150, w=960, h=1060)
 ctr.text('The engraved score reads the arguments of the abstraction (a leading clef, the counter\'s numbers, the flags -size W H, -staff N and -scale N) and sends back the numbers for the counter, which is made here with them, so that a missing argument stays missing for it (a written $3 would be 0). The counter\'s outlets are tagged by name and leave as one stream, in send order.', 20, 10, 100)
-c_lb = ctr.obj('loadbang', 20, 70)
-c_m = ctr.msg('args', 20, 100)
-c_args = ctr.obj('pdcontrol', 20, 130)
+c_lb = ctr.obj('loadbang', 20, 100)
+c_m = ctr.msg('args', 20, 130)
+c_args = ctr.obj('pdcontrol', 20, 160)
 ctr.chain(c_lb, c_m, c_args)
-c_pa = ctr.obj('list prepend args', 20, 160)
-c_ta = ctr.obj('list trim', 20, 190)
+c_pa = ctr.obj('list prepend args', 20, 190)
+c_ta = ctr.obj('list trim', 20, 220)
 ctr.chain(c_args, c_pa, c_ta)
-eng = ctr.obj('quirnel_engrave', 20, 250)
+eng = ctr.obj('quirnel_engrave', 20, 270)
 ctr.c(c_ta, 0, eng, 0)
-ctr.c(ctr.obj('r qs$0-eng', 160, 220), 0, eng, 0)
-ctr.c(ctr.obj('r qs$0-epitch', 280, 220), 0, eng, 1)
-c_rc = ctr.obj('route counter', 20, 290)
+ctr.c(ctr.obj('r qs$0-eng', 180, 230), 0, eng, 0)
+ctr.c(ctr.obj('r qs$0-epitch', 300, 230), 0, eng, 1)
+c_rc = ctr.obj('route counter', 20, 310)
 ctr.c(eng, 1, c_rc, 0)
-ctr.c(c_rc, 1, ctr.obj('s qs$0-draw', 160, 320), 0)
-# building the holder: clear, r, counter, tags, s, then the connections
-c_b = ctr.obj('t b l b b', 20, 350)
+ctr.c(c_rc, 1, ctr.obj('s qs$0-draw', 180, 340), 0)
+# building the holder, right to left: clear it, its receive, the counter,
+# the tags, its send, then the connections; each chain has its own send
+c_b = ctr.obj('t b b b l b b', 20, 380)
 ctr.c(c_rc, 0, c_b, 0)
-c_hs = ctr.obj('s pd-$0-holder', 20, 530)
-c_clear = ctr.msg('clear', 460, 380)
-ctr.c(c_b, 3, c_clear, 0)
-ctr.c(c_clear, 0, c_hs, 0)
-c_f1 = ctr.obj('f $0', 360, 380)
-ctr.c(c_b, 2, c_f1, 0)
-ctr.chain(c_f1, ctr.obj('makefilename qs%d-cin', 360, 410), ctr.obj('list prepend obj 10 10 r', 360, 440),
-          ctr.obj('list trim', 360, 470), c_hs)
-c_pc = ctr.obj('list prepend obj 10 40 quirnel_counter', 120, 380)
-ctr.c(c_b, 1, c_pc, 0)
-ctr.chain(c_pc, ctr.obj('list trim', 120, 410), c_hs)
-c_t3 = ctr.obj('t b b', 20, 380)
-ctr.c(c_b, 0, c_t3, 0)
+hold_send = lambda x, y: ctr.obj('s pd-$0-holder', x, y)
+c_clear = ctr.msg('clear', 860, 420)
+ctr.c(c_b, 5, c_clear, 0)
+ctr.c(c_clear, 0, hold_send(860, 450), 0)
+c_f1 = ctr.obj('f $0', 700, 420)
+ctr.c(c_b, 4, c_f1, 0)
+ctr.chain(c_f1, ctr.obj('makefilename qs%d-cin', 700, 450), ctr.obj('list prepend obj 10 10 r', 700, 480),
+          ctr.obj('list trim', 700, 510), hold_send(700, 540))
+c_pc = ctr.obj('list prepend obj 10 40 quirnel_counter', 420, 420)
+ctr.c(c_b, 3, c_pc, 0)
+ctr.chain(c_pc, ctr.obj('list trim', 420, 450), hold_send(420, 480))
 build = ['obj %d %d list prepend %s' % (10 + 110 * (k % 8), 80 + 30 * (k // 8), n) for k, n in enumerate(OUTS)]
 build += ['obj 10 190 list trim']
-c_bm = ctr.msg(' , '.join(build), 40, 440)
-ctr.c(c_t3, 1, c_bm, 0)
-ctr.c(c_bm, 0, c_hs, 0)
-c_f2 = ctr.obj('f $0', 600, 410)
-ctr.c(c_t3, 1, c_f2, 0)
-ctr.chain(c_f2, ctr.obj('makefilename qs%d-cout', 600, 440), ctr.obj('list prepend obj 10 220 s', 600, 470),
-          ctr.obj('list trim', 600, 500), c_hs)
+c_bm = ctr.msg(' , '.join(build), 200, 600, width=90)
+ctr.c(c_b, 2, c_bm, 0)
+ctr.c(c_bm, 0, hold_send(200, 790), 0)
+c_f2 = ctr.obj('f $0', 200, 420)
+ctr.c(c_b, 1, c_f2, 0)
+ctr.chain(c_f2, ctr.obj('makefilename qs%d-cout', 200, 450), ctr.obj('list prepend obj 10 220 s', 200, 480),
+          ctr.obj('list trim', 200, 510), hold_send(200, 540))
 conns = ['connect 0 0 1 0'] + ['connect 1 %d %d 0' % (k, 2 + k) for k in range(len(OUTS))]
 conns += ['connect %d 0 25 0' % (2 + k) for k in range(len(OUTS))] + ['connect 25 0 26 0']
-c_cm = ctr.msg(' , '.join(conns), 20, 500)
-ctr.c(c_t3, 0, c_cm, 0)
-ctr.c(c_cm, 0, c_hs, 0)
-_, hold = ctr.sub('$0-holder', 560, 70, w=900, h=340)
+c_cm = ctr.msg(' , '.join(conns), 20, 830, width=110)
+ctr.c(c_b, 0, c_cm, 0)
+ctr.c(c_cm, 0, hold_send(20, 990), 0)
+_, hold = ctr.sub('$0-holder', 700, 160, w=900, h=340)
 
-# ---- [pd draw]: every element the engraved score draws, appended to the page
-_, dr = top.sub('draw', 780, 40, w=1200, h=700)
-dr.text('Each element [quirnel_engrave] draws is appended after the one before, a scalar of its template. clear empties the page and starts the pointer again. size sets the view and the page: the page\'s coordinates scale units to pixels.', 20, 10, 100)
-r = dr.obj('r qs$0-draw', 20, 60)
+# ---- [pd draw]: every element the engraved score draws, to its template
+_, dr = top.sub('draw', 780, 40, w=1040, h=1080)
+dr.text('Each element [quirnel_engrave] draws goes to its template\'s subpatch in [pd templates], which appends it after the last one drawn. clear empties the page and starts the pointer again. size sets the view and the page: the page\'s coordinates scale units to pixels.', 20, 10, 110)
 kinds = list(templates)
-rk = dr.obj('route clear size ' + ' '.join(kinds), 20, 90)
-dr.c(r, 0, rk, 0)
+# elements first: they come most often; clear and size last
+prev = dr.obj('r qs$0-draw', 20, 70)
+for k, name in enumerate(kinds + ['clear', 'size']):
+    y = 100 + 36 * k
+    rk = dr.obj('route ' + name, 20, y)
+    dr.c(prev, 0 if k == 0 else 1, rk, 0)
+    prev = rk
+    if name == 'clear':
+        clear_at, clear_y = rk, y
+    elif name == 'size':
+        size_at, size_y = rk, y
+    else:
+        dr.c(rk, 0, dr.obj('s $0-el-' + name, 160, y + 28), 0)
 # clear: an empty page, the pointer at its head
-t2 = dr.obj('t b b b', 20, 130)
-dr.c(rk, 0, t2, 0)
-pm = dr.msg('clear', 20, 160)
+y = clear_y + 24
+t2 = dr.obj('t b b b', 640, y)
+dr.c(clear_at, 0, t2, 0)
+pm = dr.msg('clear', 900, y + 30)
 dr.c(t2, 2, pm, 0)
-dr.c(pm, 0, dr.obj('s pd-$0-page', 20, 190), 0)
-sy = dr.obj('symbol pd-$0-page', 120, 160)
+dr.c(pm, 0, dr.obj('s pd-$0-page', 900, y + 60), 0)
+sy = dr.obj('symbol pd-$0-page', 740, y + 30)
 dr.c(t2, 1, sy, 0)
-tr = dr.obj('list prepend traverse', 120, 190)
+tr = dr.obj('list prepend traverse', 740, y + 60)
 dr.c(sy, 0, tr, 0)
-trt = dr.obj('list trim', 120, 220)
+trt = dr.obj('list trim', 740, y + 90)
 dr.c(tr, 0, trt, 0)
-po = dr.obj('pointer', 120, 280)
-dr.c(trt, 0, po, 0)
-bb = dr.msg('bang', 220, 250)
+bb = dr.msg('bang', 640, y + 90)
 dr.c(t2, 0, bb, 0)
+po = dr.obj('pointer', 740, y + 120)
+dr.c(trt, 0, po, 0)
 dr.c(bb, 0, po, 0)
-dr.c(po, 0, dr.obj('s $0-ptr', 120, 310), 0)
+dr.c(po, 0, dr.obj('s $0-ptr', 740, y + 150), 0)
 # size W H U V: the view's box and the page's units
-sz = dr.obj('unpack f f f f', 300, 130)
-dr.c(rk, 1, sz, 0)
-pk1 = dr.obj('pack 0 0 f f', 300, 190)
-dr.c(sz, 3, pk1, 3)
-dr.c(sz, 2, pk1, 2)
-dr.c(sz, 1, pk1, 1)
-dr.c(sz, 0, pk1, 0)
-m1 = dr.msg('coords 0 -1 1 1 $1 $2 2 0 0', 300, 220)
-dr.c(pk1, 0, m1, 0)
-dr.c(m1, 0, dr.obj('s $0-view', 300, 250), 0)
-m2 = dr.msg('coords 0 0 $3 $4 $1 $2 2 0 0', 500, 220)
-dr.c(pk1, 0, m2, 0)
-dr.c(m2, 0, dr.obj('s pd-$0-page', 500, 250), 0)
-for k, kind in enumerate(kinds):
-    pairs = templates[kind][0].split()
-    floats = [pairs[j + 1] for j in range(0, len(pairs), 2) if pairs[j] == 'float']
-    symbols = [pairs[j + 1] for j in range(0, len(pairs), 2) if pairs[j] == 'symbol']
-    gx, gy = 20 + 190 * (k % 6), 360 + 110 * (k // 6)
-    ap = dr.obj('append $0-%s %s' % (kind, ' '.join(floats)), gx, gy + 30)
-    dr.c(dr.obj('r $0-ptr', gx + 120, gy), 0, ap, len(floats))
-    dr.c(ap, 0, dr.obj('s $0-ptr', gx, gy + 60), 0)
-    if not symbols:
-        dr.c(rk, 2 + k, ap, 0)
-        continue
-    # [append] sets number fields only: the text after it, by [set]
-    tk = dr.obj('t a a', gx, gy)
-    dr.c(rk, 2 + k, tk, 0)
-    sp = dr.obj('list split %d' % len(floats), gx + 60, gy + 30)
-    dr.c(tk, 1, sp, 0)
-    dr.c(sp, 0, ap, 0)
-    sp2 = dr.obj('list split %d' % len(floats), gx + 60, gy + 60)
-    dr.c(tk, 0, sp2, 0)
-    ls = dr.obj('list prepend symbol', gx + 60, gy + 90)
-    dr.c(sp2, 1, ls, 0)
-    lt = dr.obj('list trim', gx + 60, gy + 120)
-    dr.c(ls, 0, lt, 0)
-    st = dr.obj('set -symbol $0-%s %s' % (kind, symbols[0]), gx + 60, gy + 150)
-    dr.c(lt, 0, st, 0)
-    dr.c(ap, 0, st, 1)
+m1 = dr.msg('coords 0 -1 1 1 $1 $2 2 0 0', 160, size_y + 32)
+dr.c(size_at, 0, m1, 0)
+dr.c(m1, 0, dr.obj('s $0-view', 160, size_y + 62), 0)
+m2 = dr.msg('coords 0 0 $3 $4 $1 $2 2 0 0', 400, size_y + 32)
+dr.c(size_at, 0, m2, 0)
+dr.c(m2, 0, dr.obj('s pd-$0-page', 400, size_y + 62), 0)
 
 # ---- [pd dump]: every drawn element, kind and fields, on the right outlet --
 _, dp = top.sub('dump', 780, 70, w=1100, h=700)
@@ -327,30 +350,15 @@ for k, kind in enumerate(kinds):
     dp.c(lp, 0, ltr, 0)
     dp.c(ltr, 0, dout, 0)
 
-# ---- [pd engraved]: the view's messages for the engraved score kept inside
-# (made in [pd counter] with the counter's arguments). clear only cleans the
-# page: the counter counts on, so the kept score goes on too; reset starts
-# both again.
-_, en = top.sub('engraved', 780, 130, w=780, h=420)
-en.text('The engraved score is made in [pd counter] with the counter. write FILE names the file from the folder of the patch that holds this view, as Pd names files: the name is made whole here, where that patch is known.', 20, 10, 90)
-se = en.obj('s qs$0-eng', 20, 370)
-# clef: the same word the view takes
-r = en.obj('r $0-clef', 20, 60)
-lp = en.obj('list prepend clef', 20, 90)
-en.chain(r, lp, en.obj('list trim', 20, 120), se)
-# key: the number of sharps or flats
-r = en.obj('r $0-key', 170, 60)
-lp = en.obj('list prepend key', 170, 90)
-en.chain(r, lp, en.obj('list trim', 170, 120), se)
-# reset: forget the kept score
-r = en.obj('r $0-reset', 320, 60)
-en.chain(r, en.msg('reset', 320, 90), se)
-# write FILE: the file named from the holding patch's folder, given as the
-# folder after the name; "write FILE FOLDER" (from a patch that holds this
-# view inside an abstraction) goes on as it is, and so does a write without
-# a name, for the engraved score to refuse
-r = en.obj('r $0-write', 440, 60)
-holder_folder_write(lambda x, y, t: en.obj(t, x, y), lambda x, y, t: en.msg(t, x, y), en.c, 440, 90, r, se)
+# ---- [pd engraved]: write FILE, named from the folder of the patch that
+# holds this view, given as the folder after the name; "write FILE FOLDER"
+# (from a patch that holds this view inside an abstraction) goes on as it
+# is, and so does a write without a name, for the engraved score to refuse
+_, en = top.sub('engraved', 780, 130, w=560, h=460)
+en.text('write FILE names the file from the folder of the patch that holds this view, as Pd names files: the name is made whole here, where that patch is known, and goes on to the engraved score in [pd counter].', 20, 10, 70)
+se = en.obj('s qs$0-eng', 20, 400)
+r = en.obj('r $0-write', 20, 80)
+holder_folder_write(lambda x, y, t: en.obj(t, x, y), lambda x, y, t: en.msg(t, x, y), en.c, 20, 110, r, se)
 
 
 top.save(os.path.join(os.path.dirname(__file__), '..', 'abstractions', 'quirnel_score.pd'))
