@@ -263,8 +263,7 @@ struct Walk {
 // Takes the key and clef marks standing before piece `before` (a mark
 // stands before the piece that came after it, whatever bar it was sent
 // in); returns the room their signs take (a clef or key sign in the music).
-inline double take_marks(const Score &s, Walk &w, int b, int before, bool count_room) {
-    (void)b;
+inline double take_marks(const Score &s, Walk &w, int before, bool count_room) {
     double room = 0;
     for (; w.mark < s.nmarks && s.marks[w.mark].before <= before; w.mark++) {
         const Mark &m = s.marks[w.mark];
@@ -371,7 +370,7 @@ namespace detail {
 // heads; its accidentals and the walk's clef and key are taken along. A
 // piece before `from` (a bar cut at a system's end) is walked, not counted.
 inline double piece_room(const Score &s, const View &v, Walk &w, Accidentals &acc, int b, int i, int from) {
-    const double signs = take_marks(s, w, b, i, i >= from);
+    const double signs = take_marks(s, w, i, i >= from);
     if (i == s.bars[b].first)
         acc.from_key(w.key);
     const bool a = main_accidental(s, i, w.key, acc);
@@ -526,7 +525,7 @@ inline void break_systems(Layout &l, const Score &s, int from) {
         if (!new_page)
             l.sys[l.nsys - 1].stretched = 1;
         w = before;
-        take_marks(s, w, b, s.bars[b].first, false);
+        take_marks(s, w, s.bars[b].first, false);
         if (!open_system(l, s, b, s.bars[b].first, w, new_page))
             return;
         x = prefix_width(l, s, b, s.bars[b].first, w.key);
@@ -565,7 +564,6 @@ struct Pen {
     Drawer d;
     double sys_y;        // the system's top on the page
     double staff_y;
-    bool live;           // only what is final, each once
     int sys;
     bool stopped;
     bool stretch;        // systems left behind are stretched (not on the live page)
@@ -690,8 +688,6 @@ inline void draw_clef(Pen &pen, double x, int clef, int owner) {
 inline void draw_digits(Pen &pen, double x, double y, int value, int owner, int sub) {
     const int tens = value / 10, ones = value % 10;
     auto digit = [&](double dx, int d, int k) {
-        Element e{};
-        (void)e;
         pen.emit(El::digit, K(owner, sub + k),
                  {R(dx), R(y), float(d), on(d == 0), on(d == 1), on(d == 2), on(d == 3), on(d == 4), on(d == 5),
                   on(d == 6), on(d == 7), on(d == 8), on(d == 9)});
@@ -748,13 +744,13 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             if (shows_time(l, s, st.bar, st.piece))
                 draw_time(pen, s.bars[st.bar], kStaffLeft + kClefRoom + key_room(w.key), 0);
         }
-        double spaces = 0, fixed_end = 0;
+        double spaces = 0;
         int b = st.bar;
         Accidentals acc;
         acc.from_key(w.key);
         // a system that begins inside a bar takes the bar's accidentals from its start
         for (int i = s.bars[b].first; i < first; i++) {
-            take_marks(s, w, b, i, false);
+            take_marks(s, w, i, false);
             main_accidental(s, i, w.key, acc);
             bool shows[kMaxChord];
             chord_accidentals(s, i, w.key, acc, shows);
@@ -785,7 +781,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             // clef and key changes before the piece
             const int clef_was = w.clef, key_was = w.key;
             const int mark_was = w.mark;
-            double room = take_marks(s, w, b, i, true);
+            double room = take_marks(s, w, i, true);
             if (room > 0) {
                 if (draw) {
                     double cx = x;
@@ -808,7 +804,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             }
             const Piece &p = s.pieces[i];
             const bool shows_acc = main_accidental(s, i, w.key, acc);
-            bool chord_acc[kMaxChord] = {};
+            bool chord_acc[kMaxChord];   // (walked for the bar's accidentals)
             chord_accidentals(s, i, w.key, acc, chord_acc);
             if (shows_acc)
                 x += kAccRoom;
@@ -837,12 +833,10 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                     chord_of(s, i, w.key, w.clef, c);
                     l.ptop[k] = float(pen.staff_y + note_y(c.d[c.n - 1], w.clef) - 4);
                     l.pbot[k] = float(pen.staff_y + note_y(c.d[0], w.clef) + 4);
-                    (void)chord_acc;
                 }
             }
             x += sp * (draw ? stretch : 1);
             spaces += sp;
-            (void)fixed_end;
         }
         // the system's last bar line, unless its bar goes on in the next system
         if (count > 0 && last_piece(s, b) == end_piece && (b < s.nbars - 1 || ended(l, s))) {
@@ -857,13 +851,12 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
                 stretch = 1 + to / spaces;
         }
     }
-    (void)x_end;
 
     // ---- notes: heads, accidentals, ledger lines and dots; stems, beams
     // and flags once a run is complete
     Walk w{st.clef, st.key, st.mark};
     for (int i = s.bars[st.bar].first; i < first; i++)
-        take_marks(s, w, st.bar, i, false);
+        take_marks(s, w, i, false);
     int bar = st.bar;
     Accidentals acc;
     acc.from_key(w.key);
@@ -879,7 +872,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
             acc.from_key(w.key);
         }
         const int key_was = w.key;
-        take_marks(s, w, bar, i, false);
+        take_marks(s, w, i, false);
         if (w.key != key_was)
             acc.from_key(w.key);
         const int k = i - first;
@@ -1171,7 +1164,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
         for (int i = first; i < end_piece; i++) {
             while (tb + 1 < s.nbars && i >= last_piece(s, tb))
                 tb++;
-            take_marks(s, tw, tb, i, false);
+            take_marks(s, tw, i, false);
             const int k = i - first;
             const Piece &p = s.pieces[i];
             if (p.kind != Kind::note || !complete(l, s, l.prun[k]))
@@ -1344,7 +1337,7 @@ inline void draw_system(Layout &l, const Score &s, int sys, detail::Pen &pen) {
 
 namespace detail {
 
-inline Pen pen_for(Layout &l, const Score &s, Drawer d) { return Pen{l, s, d, 0, 0, true, 0, false, false}; }
+inline Pen pen_for(Layout &l, const Score &s, Drawer d) { return Pen{l, s, d, 0, 0, 0, false, false}; }
 
 inline void forget_drawn(Layout &l) {
     std::memset(l.drawn.key, 0, sizeof l.drawn.key);
