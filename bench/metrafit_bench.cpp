@@ -6,7 +6,7 @@
 //
 //   build/bench/metrafit_bench --benchmark_repetitions=5
 //   build/bench/metrafit_bench --sweep      every plimit and dlimit, every kind
-#include "../tests/metrafit_fullscan.h"
+#include "metrafit_fullscan.h"
 
 #include "recording_host.h"
 

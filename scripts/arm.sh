@@ -16,7 +16,7 @@ jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 
 # The real-host cases are those of the amd64 tests, whose "pd" becomes
-# Debian's ARM Pd under qemu (tests/arm/qemu-pd/pd).
+# Debian's ARM Pd under qemu (tests/platform/arm/qemu-pd/pd).
 [ "${1:-}" = --build-only ] || ./scripts/build.sh
 
 status=0
@@ -33,10 +33,10 @@ for arch in arm64:aarch64-linux-gnu:aarch64 armhf:arm-linux-gnueabihf:arm; do
   echo "==== every scenario on Debian's Pd for $name (qemu)"
   pd=$(./scripts/arm-pd.sh $name | tail -n 1)
   for cls in $(sed -n 's/^set(QUIRNEL_CLASSES \(.*\))$/\1/p' CMakeLists.txt); do
-    [ -x build/tests/${cls}_test ] || continue
-    if PATH="$PWD/tests/arm/qemu-pd:$PATH" QUIRNEL_ARM_PD=$pd QUIRNEL_ARM_PLUGINS=$PWD/$dir \
+    [ -x build/tests/unit/${cls}_test ] || continue
+    if PATH="$PWD/tests/platform/arm/qemu-pd:$PATH" QUIRNEL_ARM_PD=$pd QUIRNEL_ARM_PLUGINS=$PWD/$dir \
        QUIRNEL_ARM_QEMU=qemu-$(echo $arch | cut -d: -f3)-static QUIRNEL_ARM_SYSROOT=/usr/$triple \
-       QUIRNEL_ARM_LIBDIR=$triple timeout 600 build/tests/${cls}_test --gtest_filter='*_real.*' \
+       QUIRNEL_ARM_LIBDIR=$triple timeout 600 build/tests/unit/${cls}_test --gtest_filter='*_real.*' \
        --gtest_brief=1 >$dir/$cls-real-pd.log 2>&1; then
       echo "$cls on Pd for $name: $(grep -o '[0-9]* tests\? from [0-9]* test suites\? ran' $dir/$cls-real-pd.log), all passed"
     else

@@ -4,7 +4,7 @@
 # one slice per architecture, joined by llvm-lipo into one fat file per
 # class, NAME.d_fat, the name under which every Pd for macOS looks for a
 # plug-in built for both kinds of Mac. Then checks each file with
-# llvm-objdump (tests/macos/check_macho.sh). The files land in
+# llvm-objdump (tests/platform/macos/check_macho.sh). The files land in
 # build-mac/quirnel/, whence the library folder takes them. Loading them
 # in a real Pd needs a Mac, which this build has not: that is not checked
 # here.
@@ -59,7 +59,7 @@ passed=0
 failed=0
 for cls in $classes; do
   [ -f $out/$cls.d_fat ] || continue
-  if tests/macos/check_macho.sh $objdump $lipo $out/$cls.d_fat ${cls}_setup $minos windows/pd.def; then
+  if tests/platform/macos/check_macho.sh $objdump $lipo $out/$cls.d_fat ${cls}_setup $minos windows/pd.def; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))

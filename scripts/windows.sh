@@ -17,6 +17,6 @@ ctest --test-dir build-win -j"$(nproc)" --output-on-failure --timeout 300 || sta
 # Wine's server lingers a few seconds after the last program: wait for it,
 # so that nothing of the run outlives this script.
 server=/usr/lib/wine/wineserver
-[ -x "$server" ] && WINEPREFIX="$PWD/build-win/tests/windows/wine" "$server" -w || true
+[ -x "$server" ] && WINEPREFIX="$PWD/build-win/tests/platform/windows/wine" "$server" -w || true
 echo "Windows plug-ins in build-win/quirnel: $(cd build-win/quirnel && echo *.dll)"
 exit $status

@@ -1,7 +1,7 @@
 // Scenarios: one table of cases, each run on the recording host and on the
 // real Pd host, so that the two cannot drift apart.
 //
-// A scenario file (tests/scenarios/NAME.scn) reads like a score of events:
+// A scenario file (tests/cases/scenarios/NAME.scn) reads like a score of events:
 //
 //   class metrafit                     the class under test
 //   outlets time div num sign          outlet names, left to right

@@ -12,7 +12,7 @@ patch=$2
 pattern=${3:-} minimum=${4:-0} extra=${5:-}
 errors="error|couldn't create|failed|bad arguments|no method"
 [ -n "$extra" ] && errors="$errors|$extra"
-runner=$(cd "$(dirname "$0")/../scripts" && pwd)/run-demo.pd
+runner=$(cd "$(dirname "$0")/../../scripts" && pwd)/run-demo.pd
 out=$(timeout -k 5 120 pd -nogui -batch -noprefs -stderr -path "$dir" -open "$runner" -open "$patch" \
       2>&1 </dev/null) \
   || { echo "$out"; echo "pd failed on $patch, or it never sent quirnel-demo-done"; exit 1; }

@@ -74,7 +74,7 @@ for arch in arm64 x86_64; do
     "$here/check_signature.sh" "$objdump" "$thin" >"$tmp/out" || fail=1
     sed "s|^$arch|$name ($arch)|" "$tmp/out"
   fi
-  "$here/../check_no_fma.sh" "$objdump" "$thin" --macho >"$tmp/out" || fail=1
+  "$here/../../checks/check_no_fma.sh" "$objdump" "$thin" --macho >"$tmp/out" || fail=1
   sed "s|^$tmp/$arch|$name ($arch)|" "$tmp/out"
   [ $fail = 0 ] && echo "$name ($arch): macOS $built dynamic library, loads libSystem, exports _$entry, from Pd: $host"
 done

@@ -3,11 +3,10 @@
 # project(VERSION)): in the meta patch, the README and every help patch's
 # "updated for" line; holds both names of every plug-in, a help patch for
 # every class and abstraction, the licence; and no patch in it quits Pd.
-#   check_folder.sh BUILDDIR SOURCEDIR VERSION CLASS...
+#   check_folder.sh LIBDIR SOURCEDIR VERSION CLASS...
 set -eu
-build=$1 src=$2 version=$3
+lib=$1 src=$2 version=$3
 shift 3
-lib=$build/quirnel
 fail=0
 meta=$lib/quirnel-meta.pd
 for line in "NAME quirnel" "VERSION $version" "LICENSE BSD-3-Clause" "AUTHOR " "DESCRIPTION "; do

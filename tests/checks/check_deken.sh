@@ -4,13 +4,13 @@
 # patch and one platform per kind of plug-in in the folder; its checksum and
 # objects list; and, unpacked into a fresh HOME, a folder that Pd loads with
 # [declare -path quirnel].
-#   check_deken.sh BUILDDIR SOURCEDIR VERSION
+#   check_deken.sh LIBDIR SOURCEDIR VERSION
 # QUIRNEL_PLATFORMS, when set, lists platforms the package must carry.
 set -eu
-build=$1 src=$2 version=$3
+lib=$1 src=$2 version=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-dek=$("$src/scripts/deken-package.py" "$build/quirnel" "$tmp/out")
+dek=$("$src/scripts/deken-package.py" "$lib" "$tmp/out")
 name=$(basename "$dek")
 echo "package: $name"
 fail=0
@@ -31,7 +31,7 @@ got_version=${rest%%|*} platforms=${rest#*|}
 
 # every plug-in in the folder stands for its platform in the name (a
 # prefix of it)
-for f in "$build"/quirnel/*; do
+for f in "$lib"/*; do
   case $(basename "$f") in
     *.linux-*-32.so) p=$(basename "$f" | sed 's/.*\.linux-\(.*\)-32\.so$/Linux-\1-32/') ;;
     *.windows-*-32.dll) p=$(basename "$f" | sed 's/.*\.windows-\(.*\)-32\.dll$/Windows-\1-32/') ;;
@@ -58,19 +58,19 @@ esac
 [ "$(cat "$dek.sha256")" = "$(sha256sum "$dek" | cut -d' ' -f1)" ] \
   || { echo "checksum file does not match"; fail=1; }
 # objects list: one line per help patch, name TAB description
-for h in "$build"/quirnel/*-help.pd; do
+for h in "$lib"/*-help.pd; do
   obj=$(basename "$h" -help.pd)
   grep -q "^$obj	..*" "$dek.txt" || { echo "objects list lacks $obj"; fail=1; }
 done
-[ "$(wc -l <"$dek.txt")" = "$(ls "$build"/quirnel/*-help.pd | wc -l)" ] \
+[ "$(wc -l <"$dek.txt")" = "$(ls "$lib"/*-help.pd | wc -l)" ] \
   || { echo "objects list has lines for no help patch"; fail=1; }
 cat "$dek.txt"
 
 # the archive holds the folder, file for file, and Pd loads it
 mkdir -p "$tmp/home/.local/lib/pd/extra"
 (cd "$tmp/home/.local/lib/pd/extra" && /usr/bin/python3 -m zipfile -e "$dek" .)
-diff -r "$build/quirnel" "$tmp/home/.local/lib/pd/extra/quirnel" \
-  || { echo "the archive's folder differs from $build/quirnel"; fail=1; }
-"$src/tests/open_library.sh" "$tmp/home" "$tmp/home/.local/lib/pd/extra/quirnel" \
+diff -r "$lib" "$tmp/home/.local/lib/pd/extra/quirnel" \
+  || { echo "the archive's folder differs from $lib"; fail=1; }
+"$src/tests/checks/open_library.sh" "$tmp/home" "$tmp/home/.local/lib/pd/extra/quirnel" \
   "$src/abstractions" || fail=1
 exit $fail

@@ -9,9 +9,9 @@ set -eu
 src=$1 case=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$src/tests/score/case_patch.sh" "$case" "$tmp/case.pd"
+"$src/tests/cases/score/case_patch.sh" "$case" "$tmp/case.pd"
 sed -n '/^args /p' "$case" >"$tmp/bare.case"
-"$src/tests/score/case_patch.sh" "$tmp/bare.case" "$tmp/bare.pd"
+"$src/tests/cases/score/case_patch.sh" "$tmp/bare.case" "$tmp/bare.pd"
 dark() {
   QUIRNEL_RENDER_SIZE=900x700 "$src/scripts/render.sh" "$1" "$tmp/score.png" 4 >"$tmp/log" 2>&1 || {
     cat "$tmp/log"; echo "render failed"; exit 1; }
