@@ -5,4 +5,5 @@
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(QUIRNEL_CROSS arm-linux-gnueabihf)
 set(QUIRNEL_QEMU_ARCH arm)
+set(QUIRNEL_DEBIAN_ARCH armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-arm.cmake)

@@ -8,9 +8,11 @@
 # (NAME.l_amd64, NAME.m_amd64): the loader of Debian's Pd 0.53 tries
 # .l_amd64, .l_ia64, .pd_linux and .so on Linux, .m_amd64 and .dll on
 # Windows, and none of the extended names.
-# Plug-ins of other builds come in from the quirnel/ folders of the build
-# directories beside this one (build-*/quirnel/: the Windows build and any
-# cross build), or from the folders given in QUIRNEL_PLATFORM_DIRS.
+# Plug-ins of other builds come in from the quirnel/ folders of the
+# platforms' build folders (build/*/quirnel/: build/windows, build/arm64,
+# build/armhf, build/macos), or from the folders given in
+# QUIRNEL_PLATFORM_DIRS. A macOS build's one fat file keeps its one name,
+# NAME.d_fat, which every Pd for macOS looks for.
 
 # Pd's name for this build's platform: OS, processor, float size.
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" quirnel_cpu)
@@ -27,8 +29,8 @@ if(WIN32)
   set(QUIRNEL_EXTENDED_SUFFIX ".windows-${quirnel_cpu}-32.dll")
   set(QUIRNEL_LEGACY_SUFFIX ".m_${quirnel_cpu}")
 elseif(APPLE)
-  set(QUIRNEL_EXTENDED_SUFFIX ".darwin-${quirnel_cpu}-32.so")
-  set(QUIRNEL_LEGACY_SUFFIX ".d_${quirnel_cpu}")
+  set(QUIRNEL_EXTENDED_SUFFIX ".d_fat")
+  set(QUIRNEL_LEGACY_SUFFIX "")
 else()
   set(QUIRNEL_EXTENDED_SUFFIX ".linux-${quirnel_cpu}-32.so")
   set(QUIRNEL_LEGACY_SUFFIX ".l_${quirnel_cpu}")
@@ -37,12 +39,15 @@ endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/quirnel-meta.pd.in
                ${CMAKE_BINARY_DIR}/quirnel-meta.pd @ONLY)
 
-set(QUIRNEL_FOLDER ${CMAKE_BINARY_DIR}/quirnel)
+# The native build made by the entry script (scripts/quirnel, or the
+# preset "linux") puts the folder at build/quirnel/, beside the platforms'
+# build folders; any other build keeps it inside itself.
+set(QUIRNEL_FOLDER ${CMAKE_BINARY_DIR}/quirnel CACHE PATH "the library folder this build assembles")
 if(CMAKE_CROSSCOMPILING)
   # a cross build's folder holds its own plug-ins; the native one gathers
   set(quirnel_default_dirs "")
 else()
-  set(quirnel_default_dirs "${CMAKE_SOURCE_DIR}/build-*/quirnel")
+  set(quirnel_default_dirs "${CMAKE_SOURCE_DIR}/build/*/quirnel")
 endif()
 set(QUIRNEL_PLATFORM_DIRS "${quirnel_default_dirs}" CACHE STRING
     "folders (glob patterns) whose plug-ins join the library folder")
@@ -51,18 +56,20 @@ set(QUIRNEL_PLATFORM_DIRS "${quirnel_default_dirs}" CACHE STRING
 # (Lists travel to the script with "|" between their items.)
 string(REPLACE ";" "|" quirnel_classes "${QUIRNEL_BUILT_CLASSES}")
 string(REPLACE ";" "|" quirnel_dirs "${QUIRNEL_PLATFORM_DIRS}")
+set(quirnel_names ${QUIRNEL_EXTENDED_SUFFIX} ${QUIRNEL_LEGACY_SUFFIX})
+string(REPLACE ";" "|" quirnel_names "${quirnel_names}")
 add_custom_target(quirnel_folder ALL
     COMMAND ${CMAKE_COMMAND}
         -DSRC=${CMAKE_SOURCE_DIR} -DBIN=${CMAKE_BINARY_DIR} -DOUT=${QUIRNEL_FOLDER}
         "-DCLASSES=${quirnel_classes}" -DSUFFIX=${QUIRNEL_PLUGIN_SUFFIX}
-        "-DEXTENDED=${QUIRNEL_EXTENDED_SUFFIX}|${QUIRNEL_LEGACY_SUFFIX}" "-DPLATFORM_DIRS=${quirnel_dirs}"
+        "-DEXTENDED=${quirnel_names}" "-DPLATFORM_DIRS=${quirnel_dirs}"
         -P ${CMAKE_SOURCE_DIR}/cmake/assemble-folder.cmake
     COMMENT "Library folder ${QUIRNEL_FOLDER}" VERBATIM)
 if(QUIRNEL_BUILT_CLASSES)
   add_dependencies(quirnel_folder ${QUIRNEL_BUILT_CLASSES})
 endif()
 
-# cmake --install build: the folder goes where Debian's Pd looks without
+# cmake --install build/linux: the folder goes where Debian's Pd looks without
 # being told, ~/.local/lib/pd/extra/quirnel; with --prefix P (or
 # CMAKE_INSTALL_PREFIX) to P/lib/pd/extra/quirnel. The old folder is
 # replaced whole, so that no file of an older version stays behind.

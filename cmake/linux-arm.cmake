@@ -1,8 +1,8 @@
 # Cross build for ARM Linux (Raspberry Pi, Bela, Organelle-class boards)
 # with Debian's GNU cross compilers, by way of one of the two files that
 # name the machine:
-#   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-#   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+#   cmake -S . -B build/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+#   cmake -S . -B build/armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
 # The plug-ins come out as NAME.pd_linux; the tests of the ARM build run
 # their programs under qemu's user-mode emulator.
 set(CMAKE_SYSTEM_NAME Linux)

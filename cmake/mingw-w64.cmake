@@ -1,5 +1,5 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compilers:
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 # The plug-ins come out as NAME.dll; the tests of the Windows build run
 # their programs under Wine when it is installed.
 set(CMAKE_SYSTEM_NAME Windows)
