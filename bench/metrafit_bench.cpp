@@ -4,8 +4,8 @@
 // host with the sends dropped. At the end a table gives, per setting and
 // kind of interval, the two times and their ratio.
 //
-//   build/bench/metrafit_bench --benchmark_repetitions=5
-//   build/bench/metrafit_bench --sweep      every plimit and dlimit, every kind
+//   build/linux/bench/metrafit_bench --benchmark_repetitions=5
+//   build/linux/bench/metrafit_bench --sweep      every plimit and dlimit, every kind
 #include "metrafit_fullscan.h"
 
 #include "recording_host.h"

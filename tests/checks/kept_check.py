@@ -137,7 +137,7 @@ def score_view(build, schema, tmp):
 def main():
     build, schema, tmp = (os.path.abspath(a) for a in sys.argv[1:4])
     if shutil.which("xmllint") is None:
-        print("skipped: xmllint is not installed (scripts/deps.sh installs it)")
+        print("skipped: xmllint is not installed (tools/deps.sh installs it)")
         return SKIP
     if not os.path.exists(schema):
         print(f"skipped: the MusicXML schema {schema} is not there")

@@ -194,7 +194,7 @@ def tune_qlist(tmp):
         gen, gen_seed = 0, 0
     tunes, _ = bench.load(Args, tmp)
     if not tunes:
-        raise SystemExit("boys-3 of abcmidi's examples is not installed (scripts/deps.sh)")
+        raise SystemExit("boys-3 of abcmidi's examples is not installed (tools/deps.sh)")
     tune = tunes[0]
     perf = perform.Performance(tune, 120, perform.exact(), 1)
     first = tune.bars[0]
@@ -302,7 +302,7 @@ def main():
     build, tool, schema, tmp = sys.argv[1:5]
     for prog in ("xmllint", "mscore3"):
         if shutil.which(prog) is None:
-            print(f"skipped: {prog} is not installed (scripts/deps.sh installs it)")
+            print(f"skipped: {prog} is not installed (tools/deps.sh installs it)")
             return SKIP
     if not os.path.exists(schema):
         print(f"skipped: the MusicXML schema {schema} is not there")

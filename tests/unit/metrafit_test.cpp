@@ -5,7 +5,7 @@
 // The comparison with the full scan runs on 10^5 inputs in the normal test
 // run. The long comparison, on ten million (a few minutes):
 //
-//   build/tests/unit/metrafit_test --gtest_filter='metrafit_fullscan.*' --fullscan-inputs=10000000
+//   build/linux/tests/unit/metrafit_test --gtest_filter='metrafit_fullscan.*' --fullscan-inputs=10000000
 //
 // It prints how many inputs it compared and every difference it found;
 // --fullscan-seed=N draws other inputs.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes a patch that plays a score case into [quirnel_score] shortly after
-# it opens, for looking at the drawing in the Pd GUI (scripts/render.sh).
+# it opens, for looking at the drawing in the Pd GUI (tools/render.sh).
 #   case_patch.sh CASE.case OUT.pd
 set -eu
 case=$1 out=$2

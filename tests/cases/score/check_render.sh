@@ -1,5 +1,5 @@
 #!/bin/sh
-# Renders a score case in the real Pd GUI under Xvfb (scripts/render.sh) and
+# Renders a score case in the real Pd GUI under Xvfb (tools/render.sh) and
 # checks that the picture shows the drawn music: the page area of the window
 # must hold a fair share more dark pixels (heads, stems, beams) than the
 # same view given nothing, which shows only its staff, clef and time
@@ -13,7 +13,7 @@ trap 'rm -rf "$tmp"' EXIT
 sed -n '/^args /p' "$case" >"$tmp/bare.case"
 "$src/tests/cases/score/case_patch.sh" "$tmp/bare.case" "$tmp/bare.pd"
 dark() {
-  QUIRNEL_RENDER_SIZE=900x700 "$src/scripts/render.sh" "$1" "$tmp/score.png" 4 >"$tmp/log" 2>&1 || {
+  QUIRNEL_RENDER_SIZE=900x700 "$src/tools/render.sh" "$1" "$tmp/score.png" 4 >"$tmp/log" 2>&1 || {
     cat "$tmp/log"; echo "render failed"; exit 1; }
   # the page of the view: 760 x 600 at the top left of the window's canvas
   convert "$tmp/score.png" -crop 760x600+20+72 +repage -colorspace Gray -threshold 50% \

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Writes what the view draws for a case into the case's expected elements,
 # for a drawing that has been looked at (tests/cases/score/case_patch.sh and
-# scripts/render.sh) and found right; the case's messages, stream and
+# tools/render.sh) and found right; the case's messages, stream and
 # console lines stay.
 #   update_case.sh BUILD_DIR CASE.case
 set -eu

@@ -2,18 +2,17 @@
 # Renders a patch in the real Pd GUI under a virtual X display and saves a
 # screenshot of the patch's window as PNG (of the whole screen with
 # QUIRNEL_RENDER_ROOT=1), so a patch can be looked at as a user sees it.
-#   scripts/render.sh PATCH.pd OUT.png [SECONDS] [-- extra pd flags]
+#   tools/render.sh PATCH.pd OUT.png [SECONDS] [-- extra pd flags]
 # SECONDS (default 3) is how long Pd runs before the picture is taken, so a
-# patch that draws as it plays can be caught part way. Installs Xvfb, the Pd
-# GUI and ImageMagick with apt-get (sudo when not root); safe to run again.
+# patch that draws as it plays can be caught part way. Pd finds the library
+# in the build QUIRNEL_BUILD (build/linux at first). Needs Xvfb, the Pd GUI
+# and ImageMagick (tools/deps.sh installs them).
 set -eu
 [ $# -ge 2 ] || { echo "usage: $0 PATCH.pd OUT.png [SECONDS] [-- pd flags]" >&2; exit 2; }
 patch=$1 out=$2 wait=${3:-3}
 shift 2; [ $# -gt 0 ] && shift
 [ "${1:-}" = "--" ] && shift
 here=$(cd "$(dirname "$0")/.." && pwd)
-# (Xvfb, the Pd GUI and ImageMagick are among what deps.sh installs)
-"$here/scripts/deps.sh" >&2
 size=${QUIRNEL_RENDER_SIZE:-1280x1024}
 tmp=$(mktemp -d)
 trap 'kill $pdpid $xpid 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT INT TERM
@@ -28,7 +27,7 @@ for n in $(seq 90 189); do
 done
 [ -n "$display" ] || { echo "render: no free X display" >&2; exit 1; }
 pdpid=""
-DISPLAY=$display pd -noprefs -noaudio -nomidi -path "$here/build" "$@" -open "$patch" \
+DISPLAY=$display pd -noprefs -noaudio -nomidi -path "${QUIRNEL_BUILD:-$here/build/linux}" "$@" -open "$patch" \
   >"$tmp/pd.log" 2>&1 &
 pdpid=$!
 sleep "$wait"

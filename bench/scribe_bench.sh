@@ -12,12 +12,11 @@
 # [realtime] times each run from the first note to the flush after the
 # last; the empty run's time is taken off the others, and the least of
 # five tries of each is kept. Prints the cost per note.
-#   scripts/scribe_bench.sh [REPEATS]    (15 notes a repeat, default 1000)
-# Builds what it needs (scripts/build.sh); safe to run again.
+#   scribe_bench.sh BUILD [REPEATS]    (15 notes a repeat, default 1000)
+# (scripts/quirnel bench scribe builds first.)
 set -eu
-cd "$(dirname "$0")/.."
-repeats=${1:-1000}
-./scripts/build.sh >/dev/null
+build=$(cd "$1" && pwd)
+repeats=${2:-1000}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -80,7 +79,7 @@ patch transcribe "quirnel_transcribe 120 4 4"
 run() {
   best=""
   for try in 1 2 3 4 5; do
-    out=$(timeout -k 5 300 pd -nogui -batch -noprefs -stderr -path build -open "$tmp/$1.pd" 2>&1 </dev/null)
+    out=$(timeout -k 5 300 pd -nogui -batch -noprefs -stderr -path "$build" -open "$tmp/$1.pd" 2>&1 </dev/null)
     if printf '%s\n' "$out" | grep -qiE "error|couldn't create"; then
       printf '%s\n' "$out" | grep -iE "error|couldn't create" | head -5 >&2
       echo "scribe bench: $1 printed errors" >&2

@@ -2,7 +2,9 @@
 # Installs what building and testing need, from Debian's packages, once:
 # the Pd host and its development header, the compiler, CMake, GoogleTest
 # and Google Benchmark; what the deken package needs; clang for the fuzz
-# targets; Xvfb and the Pd GUI for the rendering test. Runs again harmlessly.
+# targets; Xvfb and the Pd GUI for the rendering test; and the packages
+# named in QUIRNEL_EXTRA_PACKAGES (each platform's, from scripts/quirnel,
+# the one place that calls this). Runs again harmlessly.
 set -eu
 packages="puredata-core puredata-dev cmake g++ make libgtest-dev libbenchmark-dev binutils coreutils"
 # the deken package: its maker reads binaries as deken does; its check uses

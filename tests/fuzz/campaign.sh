@@ -1,24 +1,24 @@
 #!/bin/sh
-# Runs a fuzz campaign: each class's libFuzzer target for SECONDS (default
-# 60), the three side by side, one process each, from the seed corpus in
-# tests/fuzz/corpus/NAME/. New inputs go to build/fuzz/corpus/NAME/, logs to
-# build/fuzz/NAME.log, and an input that breaks a rule to
-# build/fuzz/NAME-crash-*. Prints the messages played per class, and fails
-# when a target found something.
-#   scripts/fuzz.sh [SECONDS] [CLASS...]
-# Installs and builds what it needs (scripts/build.sh); safe to run again.
+# A fuzz campaign: each class's libFuzzer target of the build BUILD for
+# SECONDS (default 60), the classes side by side, one process each, from
+# the seed corpus in tests/fuzz/corpus/NAME/. New inputs go to
+# BUILD/fuzz/corpus/NAME/, logs to BUILD/fuzz/NAME.log, and an input that
+# breaks a rule to BUILD/fuzz/NAME-crash-*. Prints the messages played per
+# class, and fails when a target found something.
+#   campaign.sh BUILD [SECONDS] [CLASS...]     (scripts/quirnel fuzz builds first)
 set -eu
+build=$1
+shift
 secs=${1:-60}
 [ $# -gt 0 ] && shift
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 # every class of the library, as CMakeLists.txt lists them, unless named
 classes=${*:-$(sed -n 's/^set(QUIRNEL_CLASSES \(.*\))$/\1/p' CMakeLists.txt)}
-./scripts/build.sh >/dev/null
-out=build/fuzz
+out=$build/fuzz
 mkdir -p "$out"
 pids=""
 for cls in $classes; do
-  target=build/tests/fuzz/${cls}_fuzz
+  target=$build/tests/fuzz/${cls}_fuzz
   [ -x "$target" ] || { echo "no fuzz target for $cls (is clang installed?)" >&2; exit 1; }
   mkdir -p "$out/corpus/$cls"
   rm -f "$out/$cls-crash-"* "$out/$cls-timeout-"* "$out/$cls-oom-"*

@@ -1,15 +1,15 @@
 #!/bin/sh
 # Fetches Debian's own Pd for an ARM machine (arm64 or armhf), with the few
-# libraries it loads, and unpacks it into build-tools/pd-ARCH/root/, without
+# libraries it loads, and unpacks it into build/tools/pd-ARCH/root/, without
 # installing anything into the system: a private package list of that
 # architecture, read with apt-get from the system's Debian sources. The
 # cross compiler's C library serves it under qemu. Safe to run again: the
 # download happens once. Prints the unpacked folder as its last line.
-#   arm-pd.sh arm64|armhf
+#   fetch.sh arm64|armhf
 set -eu
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 arch=$1
-dir=$PWD/build-tools/pd-$arch
+dir=$PWD/build/tools/pd-$arch
 root=$dir/root
 if [ -x "$root/usr/lib/puredata/bin/pd" ]; then
   echo "$root"

@@ -18,7 +18,8 @@
 # chord note, after a meter change, last note); ours and MuseScore's side
 # by side, and where each wins.
 #
-# Usage: scripts/transcribe-bench.sh [options]   (--help for all)
+# Usage: scripts/quirnel bench transcribe [options]   (--help for all),
+# or bench/transcribe/run.sh BUILD [options] to play through another build
 #   --jobs 8            performances side by side (the default run, 3250
 #                       performances, takes about two minutes with 8)
 #   --draws N           performances of each tune at each tempo and
@@ -29,35 +30,16 @@
 #   --seed K            another draw of the performances
 #   --gen-seed K        another draw of the generated tunes
 #   --check             play exactly; exit 1 unless every note is right
-#   --build DIR         the build folder to play through (default build/,
-#                       which the script builds first)
-# Installs what it needs (apt-get, sudo when not root): musescore3 and
-# abcm2ps besides the build's own packages.
+# scripts/quirnel installs what it needs (apt-get, sudo when not root):
+# musescore3 and abcm2ps besides the build's own packages.
 set -eu
-cd "$(dirname "$0")/.."
-build=build
-first=""
-for a in "$@"; do
-  if [ "$first" = "--build" ]; then build="$a"; fi
-  first="$a"
-done
+build=$1
+shift
+cd "$(dirname "$0")/../.."
 case " $* " in
   *" --help "*|*" -h "*)
     sed -n '2,/^set -eu/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'
     echo
     exec /usr/bin/python3 bench/transcribe/bench.py --help ;;
 esac
-if [ "$build" = build ]; then
-  QUIRNEL_EXTRA_PACKAGES="musescore3 abcm2ps ${QUIRNEL_EXTRA_PACKAGES:-}" ./scripts/build.sh >/dev/null
-else
-  QUIRNEL_EXTRA_PACKAGES="musescore3 abcm2ps ${QUIRNEL_EXTRA_PACKAGES:-}" ./scripts/deps.sh >/dev/null
-fi
-# the arguments without --build DIR
-skip=""
-for a in "$@"; do
-  shift
-  if [ -n "$skip" ]; then skip=""; continue; fi
-  if [ "$a" = "--build" ]; then skip=1; continue; fi
-  set -- "$@" "$a"
-done
 exec timeout -k 10 3600 /usr/bin/python3 bench/transcribe/bench.py "$build" "$@"
