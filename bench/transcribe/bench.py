@@ -303,7 +303,7 @@ def main():
         description=__doc__,
         epilog="Example: bench.py build --jobs 8   (all sets, every condition, with MuseScore)",
         formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("build", help="the build folder (plug-ins and abstractions)")
+    ap.add_argument("build", help="the build folder (plug-ins and abstractions): build/linux")
     ap.add_argument("--set", default="all", help="abc, gen, heldback (comma list) or all")
     ap.add_argument("--sigmas", default="exact,0,5,10,20",
                     help="conditions: 'exact' and onset noise sigmas in ms (with drift)")
