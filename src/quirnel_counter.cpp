@@ -1049,6 +1049,9 @@ QUIRNEL_EXPORT void quirnel_counter_setup(void) {
     quirnel_counter_class =
         class_new(gensym("quirnel_counter"), reinterpret_cast<t_newmethod>(quirnel_counter_new),
                   nullptr, sizeof(t_quirnel_counter), CLASS_DEFAULT, A_GIMME, A_NULL);
+    // The banner and its "version 0.6" are the class's own text, not the
+    // library's version (PROJECT_VERSION, in the meta patch): the console
+    // lines are specified behaviour that patches and tests compare.
     post("quirnel_counter - segmented all / bar / beamgroup counter...");
     post("...for dynamic object creation of musical scores.");
     post("version 0.6, quirnel library, 2026");
