@@ -157,8 +157,9 @@ constexpr t_float kTupletTolerance = 0.1f;
 // drawing patches key on them.
 constexpr t_float kLoneNoteRevision[2] = {3, 1};
 
-// A fresh counter: a bar of 3/4 in groups of four sixteenths, a tempo mark
-// of 120 to the quarter until "tempo" sets one.
+// A fresh counter: a bar of 3/4 in groups of four sixteenths. Its tempo
+// mark holds 120 to the quarter from creation, though none is sent before
+// a "tempo" message writes the mark it sends.
 constexpr t_float kDefaultNumerator = 3;
 constexpr t_float kDefaultDenominator = 4;
 constexpr t_float kDefaultGroupNotes = 4;
@@ -172,46 +173,64 @@ static t_class *quirnel_counter_class;
 
 typedef struct quirnel_counter {
     t_object x_obj;
+    // the beam-group layout of a bar: pairs of notes and division, as a
+    // "bar" message lists them (4 16 is four sixteenths), kMaxPairs at most
     t_atom groups[kLayoutAtoms];
+    // the tempo mark sent on bpm: position, tempo, note value (0 120 4
+    // from creation until the first "tempo")
     t_atom temposign[3];
+    // the last hairpin sent on dyn: position, first level, length, last
+    // level, 1 when it rises
     t_atom dynamics[5];
+    // the last terraced mark sent on dyn: position, level
     t_atom terrace[2];
+    // the last lone-note revision sent on revise: the note's object number, 3, 1
     t_atom revision[3];
-    t_float articulation;
-    int numgroups;
-    int nowgroup;
+    t_float articulation;   // for the next note piece or chord note, then 0
+    int numgroups;          // pairs of the layout in use; 0 for a bar of meter only
+    int nowgroup;           // the pair that is the current beam group
+    // Room on the page, in 64ths, since the spacing changed or "reset": a note
+    // piece adds its length (a quarter's at most), a rest piece its length
+    // times restlen; the place reached is offset + allcount * allstep.
     t_float allcount;
-    t_float allstep;
-    t_float barcount;
-    t_float barlen;
-    t_float barrem;
-    t_float numerator;
+    t_float allstep;        // horizontal distance per 64th of room ("hdsq")
+    t_float barcount;       // 64ths counted in the bar
+    t_float barlen;         // the bar's length in 64ths
+    t_float barrem;         // 64ths left in the bar
+    t_float numerator;      // the meter in force
     t_float denominator;
-    t_float nextnumer;
-    t_float nextdenom;
-    t_float groupcount;
-    t_float grouplen;
-    t_float groupnum;
-    t_float groupdiv;
-    t_float grouprem;
+    t_float nextnumer;      // the meter announced by "nextbar" for the next
+    t_float nextdenom;      // counted bar line; 0 for none
+    t_float groupcount;     // steps counted in the beam group (gcount)
+    t_float grouplen;       // the beam group's length in 64ths
+    t_float groupnum;       // notes the beam group holds (grp)
+    t_float groupdiv;       // its division: 16 sixteenths, 12 triplet eighths
+    t_float grouprem;       // 64ths left in the beam group
+    // steps the group had free when the note or rest message came: the
+    // most one pass of that message places
     t_float gnoterem;
-    t_float groupnotes;
-    t_float stepdiv;
-    t_float rhythm;
-    t_float beam;
-    t_float tied;
-    t_float step;
-    t_float objects;
-    t_float initobjects;
+    t_float groupnotes;     // note pieces in the beam group; 1 is a lone note
+    t_float stepdiv;        // a step's length in 64ths, 64 / groupdiv
+    t_float rhythm;         // the note value the group's pieces are drawn with
+    t_float beam;           // 1: the note piece is beamed to the one before
+    t_float tied;           // 1: the next piece is tied to this one
+    t_float step;           // each note's length in steps, and a bare "rest"'s
+    t_float objects;        // the next score object's number (n_obj)
+    t_float initobjects;    // the first one, again after "reset"
+    // 1 from a bar line to the next note or rest piece: no second bar line
+    // stands in the same place ("bar" right after a full bar draws none)
     t_float barlast;
-    t_float lastnoteobj;
-    t_float barpos;
+    t_float lastnoteobj;    // the object number of the last note piece
+    t_float barpos;         // where the last bar line stands
+    // rest spacing: the room a rest takes per 64th of its length (and a note
+    // by onset, for the bar line after it), 0.5 until "rest N S" sets it
     t_float restlen;
-    t_float lastdur;
-    t_float group_id;
-    t_float offset;
-    t_float initoffset;
-    t_float polyrhythm;
+    t_float lastdur;        // the last piece's room: the bar line stands back by half
+    t_float group_id;       // the running number of beam groups (groupid)
+    t_float offset;         // the place where the count of room starts
+    t_float initoffset;     // the offset of creation, again after "reset" and "offset 0"
+    t_float polyrhythm;     // the tuplet number of the beam group, 0 when straight
+    // the outlets, in the record's order (on the box g_obj stands after bpm)
     t_outlet *off;
     t_outlet *rhy;
     t_outlet *dur;
@@ -293,6 +312,9 @@ t_float wholesteps(t_float q) {
 }
 
 t_float position(const t_quirnel_counter *x) { return x->offset + x->allcount * x->allstep; }
+
+// No bar line follows a bar line: "barlast" holds until the next piece.
+bool bar_line_just_drawn(const t_quirnel_counter *x) { return x->barlast != 0; }
 
 // A setting that is not a number (or subnormal) reads as 0, as a missing
 // argument does.
@@ -634,13 +656,13 @@ void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sends &s)
             quirnel_counter_closebar(x, s);
             return;
         case BarClose::AfterNote:
-            if (x->allcount > 0 && x->barlast == 0) {
+            if (x->allcount > 0 && !bar_line_just_drawn(x)) {
                 quirnel_counter_closebar(x, s);
                 return;
             }
             break;
         case BarClose::ByRest:
-            if (x->barlast == 0) {
+            if (!bar_line_just_drawn(x)) {
                 quirnel_counter_restbarclose(x, s);
                 return;
             }
@@ -894,7 +916,7 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
 // Cutting off a group that holds one note piece leaves that note alone in
 // its group: the patch is asked to revise it, as "abruptbar" does.
 static void quirnel_counter_bar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
-    const bool line = x->allcount > 0 && x->barlast == 0;
+    const bool line = x->allcount > 0 && !bar_line_just_drawn(x);
     if (line && x->groupnotes == 1)
         quirnel_counter_revise(x);
     quirnel_counter_barmessage(x, line ? BarLine::Draw : BarLine::Skip, argc, argv);
