@@ -429,6 +429,30 @@ TEST(quirnel_counter_limits, AtTheLimitPlacedOnePastRefusedWhole) {
     }
 }
 
+// The rehearsal of a long message: a dry sink sends no value and prints no
+// tuplet search, yet counts the searches, and the record moves on as the
+// message itself moves it.
+TEST(quirnel_counter_limits, ARehearsalSendsAndPrintsNothing) {
+    t_quirnel_counter *live = make("4 4");
+    send(live, "bar 4 4 3 12");
+    send(live, "step 24");   // two bars of triplet eighths
+    send(live, "bang");
+    t_quirnel_counter *x = make("4 4");
+    send(x, "bar 4 4 3 12");
+    send(x, "step 24");
+    x->gnoterem = wholesteps(x->grouprem / x->stepdiv);   // as "bang" takes it
+    rhost::clear();
+    Sink dry = Sink::dry();
+    quirnel_counter_place<kStepNote>(x, x->step, dry);
+    EXPECT_EQ(0u, rhost::events().size());
+    EXPECT_EQ(8, dry.tuplet_searches());   // one a group
+    const size_t from = offsetof(t_quirnel_counter, groups);
+    const size_t to = offsetof(t_quirnel_counter, off);   // the outlets are the objects' own
+    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char *>(live) + from,
+                             reinterpret_cast<const char *>(x) + from, to - from));
+    EXPECT_EQ(11, x->objects);   // the time signature, eight note pieces, two bar lines
+}
+
 // Long music passes as before: a note of 32 bars of 4/4 that starts on
 // the last sixteenth of a group, so that every piece is one sixteenth; a
 // pause of a minute at 40 beats a minute in single 64ths; a rest across
