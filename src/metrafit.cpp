@@ -407,6 +407,9 @@ QUIRNEL_EXPORT void metrafit_setup(void) {
     metrafit_class = class_new(gensym("metrafit"), reinterpret_cast<t_newmethod>(metrafit_new),
                                nullptr, sizeof(t_metrafit), CLASS_DEFAULT, A_DEFFLOAT, A_DEFFLOAT,
                                A_NULL);
+    // The banner's text is fixed: these console lines are part of the
+    // class's specified behaviour, which patches and tests compare. The
+    // library's version is PROJECT_VERSION and the meta patch's.
     post("|---------->metrafit<----------|");
     post("|---->polyrhythmic quantize<----|");
     post("|-->quirnel library, 2026<--|");

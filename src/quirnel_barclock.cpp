@@ -373,6 +373,9 @@ QUIRNEL_EXPORT void quirnel_barclock_setup(void) {
     quirnel_barclock_class =
         class_new(gensym("quirnel_barclock"), reinterpret_cast<t_newmethod>(quirnel_barclock_new),
                   nullptr, sizeof(t_quirnel_barclock), CLASS_DEFAULT, A_GIMME, A_NULL);
+    // Fixed text, "version 0.4" too: the banner is part of the class's
+    // specified console output, which patches and tests compare; the
+    // library's one version is PROJECT_VERSION, shown by the meta patch.
     post("quirnel_barclock - yu need this for realtime notation...");
     post("version 0.4... by the quirnel developers, 2026");
     class_addmethod(quirnel_barclock_class, reinterpret_cast<t_method>(quirnel_barclock_note),

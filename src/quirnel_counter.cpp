@@ -11,31 +11,13 @@
 // Time is counted in 64ths of a whole note. A step is one note of the
 // current beam group's division (a sixteenth in a group of sixteenths).
 //
-// Outlets, left to right:
-//   off       position of a note piece
-//   rhy       note value the piece is drawn with (16 = sixteenth)
-//   dur       length of a note or rest piece, in steps
-//   grp       notes in the piece's beam group
-//   gcount    the piece's place in its beam group, in steps
-//   tie       1 when the next piece is tied to this one
-//   bm        1 when the piece is beamed to the one before
-//   rest      position of a rest piece
-//   rhyrest   note value a rest is drawn with
-//   bar       position of a bar line
-//   slave     bang: add a chord note to the last note
-//   numer     numerator of a time signature
-//   denom     denominator of a time signature (sent before numer)
-//   tail      kept for its place; never sends
-//   tuple     tuplet number of the piece's group, 0 for none
-//   bpm       tempo mark: position, tempo, note value
-//   g_obj     object number of a note piece that opens a beam
-//   n_obj     object number, first value of every score object
-//   debugger  position reached after a note, step, rest or bar message
-//   groupid   running number of beam groups
-//   artic     articulation of a note piece or chord note
-//   dyn       dynamics mark: position, level (terraced) or position, first
-//             level, length, last level, rising (hairpin)
-//   revise    lone-note revision: object number, 3, 1
+// Its 23 outlets, left to right, are the table kOutlets below the record:
+// the one place that names them, makes them and says what each carries.
+//
+// Every value goes out through a Sink, the only code that calls the host's
+// outlet functions (a send that bypasses it does not compile), so that a
+// message that may be too long can first be played on a copy of the record
+// with a sink that sends nothing.
 
 #include "quirnel_common.h"
 
@@ -157,8 +139,9 @@ constexpr t_float kTupletTolerance = 0.1f;
 // drawing patches key on them.
 constexpr t_float kLoneNoteRevision[2] = {3, 1};
 
-// A fresh counter: a bar of 3/4 in groups of four sixteenths, a tempo mark
-// of 120 to the quarter until "tempo" sets one.
+// A fresh counter: a bar of 3/4 in groups of four sixteenths. Its tempo
+// mark holds 120 to the quarter from creation, though none is sent before
+// a "tempo" message writes the mark it sends.
 constexpr t_float kDefaultNumerator = 3;
 constexpr t_float kDefaultDenominator = 4;
 constexpr t_float kDefaultGroupNotes = 4;
@@ -172,46 +155,65 @@ static t_class *quirnel_counter_class;
 
 typedef struct quirnel_counter {
     t_object x_obj;
+    // the beam-group layout of a bar: pairs of notes and division, as a
+    // "bar" message lists them (4 16 is four sixteenths), kMaxPairs at most
     t_atom groups[kLayoutAtoms];
+    // the tempo mark sent on bpm: position, tempo, note value (0 120 4
+    // from creation until the first "tempo")
     t_atom temposign[3];
+    // the last hairpin sent on dyn: position, first level, length, last
+    // level, 1 when it rises
     t_atom dynamics[5];
+    // the last terraced mark sent on dyn: position, level
     t_atom terrace[2];
+    // the last lone-note revision sent on revise: the note's object number, 3, 1
     t_atom revision[3];
-    t_float articulation;
-    int numgroups;
-    int nowgroup;
+    t_float articulation;   // for the next note piece or chord note, then 0
+    int numgroups;          // pairs of the layout in use; 0 for a bar of meter only
+    int nowgroup;           // the pair that is the current beam group
+    // Room on the page, in 64ths, since the spacing changed or "reset": a note
+    // piece adds its length (a quarter's at most), a rest piece its length
+    // times restlen; the place reached is offset + allcount * allstep.
     t_float allcount;
-    t_float allstep;
-    t_float barcount;
-    t_float barlen;
-    t_float barrem;
-    t_float numerator;
+    t_float allstep;        // horizontal distance per 64th of room ("hdsq")
+    t_float barcount;       // 64ths counted in the bar
+    t_float barlen;         // the bar's length in 64ths
+    t_float barrem;         // 64ths left in the bar
+    t_float numerator;      // the meter in force
     t_float denominator;
-    t_float nextnumer;
-    t_float nextdenom;
-    t_float groupcount;
-    t_float grouplen;
-    t_float groupnum;
-    t_float groupdiv;
-    t_float grouprem;
+    t_float nextnumer;      // the meter announced by "nextbar" for the next
+    t_float nextdenom;      // counted bar line; 0 for none
+    t_float groupcount;     // steps counted in the beam group (gcount)
+    t_float grouplen;       // the beam group's length in 64ths
+    t_float groupnum;       // notes the beam group holds (grp)
+    t_float groupdiv;       // its division: 16 sixteenths, 12 triplet eighths
+    t_float grouprem;       // 64ths left in the beam group
+    // steps the group had free when the note or rest message came: the
+    // most one pass of that message places
     t_float gnoterem;
-    t_float groupnotes;
-    t_float stepdiv;
-    t_float rhythm;
-    t_float beam;
-    t_float tied;
-    t_float step;
-    t_float objects;
-    t_float initobjects;
+    t_float groupnotes;     // note pieces in the beam group; 1 is a lone note
+    t_float stepdiv;        // a step's length in 64ths, 64 / groupdiv
+    t_float rhythm;         // the note value the group's pieces are drawn with
+    t_float beam;           // 1: the note piece is beamed to the one before
+    t_float tied;           // 1: the next piece is tied to this one
+    t_float step;           // each note's length in steps, and a bare "rest"'s
+    t_float objects;        // the next score object's number (n_obj)
+    t_float initobjects;    // the first one, again after "reset"
+    // 1 from a bar line to the next note or rest piece: no second bar line
+    // stands in the same place ("bar" right after a full bar draws none)
     t_float barlast;
-    t_float lastnoteobj;
-    t_float barpos;
+    t_float lastnoteobj;    // the object number of the last note piece
+    t_float barpos;         // where the last bar line stands
+    // rest spacing: the room a rest takes per 64th of its length (and a note
+    // by onset, for the bar line after it), 0.5 until "rest N S" sets it
     t_float restlen;
-    t_float lastdur;
-    t_float group_id;
-    t_float offset;
-    t_float initoffset;
-    t_float polyrhythm;
+    t_float lastdur;        // the last piece's room: the bar line stands back by half
+    t_float group_id;       // the running number of beam groups (groupid)
+    t_float offset;         // the place where the count of room starts
+    t_float initoffset;     // the offset of creation, again after "reset" and "offset 0"
+    t_float polyrhythm;     // the tuplet number of the beam group, 0 when straight
+    // the outlets, in the record's order; their order on the box, left to
+    // right, is kOutlets' (g_obj stands after bpm there)
     t_outlet *off;
     t_outlet *rhy;
     t_outlet *dur;
@@ -261,18 +263,150 @@ enum class GroupFirst { No, Yes };
 // Whether a bar message draws its bar line.
 enum class BarLine { Skip, Draw };
 
-// What the emissions of one message send. A dry run, on a copy of the
-// record, sends nothing and counts the tuplet searches it would print; the
-// score objects it would send are the copy's object numbers.
-struct Sends {
-    bool dry;
-    int traces;
+// ---- the outlets ----
+
+// The kind of message an outlet sends, which Pd is told when it is made.
+enum class OutletKind { Float, Bang, List };
+
+struct OutletSpec {
+    t_outlet *t_quirnel_counter::*member;
+    OutletKind kind;
+    const char *name;   // the outlet's name in the help patch, the scenarios and the score view
 };
 
-void emit(const Sends &s, t_outlet *o, t_float f) {
-    if (!s.dry)
-        outlet_float(o, f);
+using C = t_quirnel_counter;
+
+// The outlets, left to right: the creation function makes them in this
+// order, the sink sends on them by their record field, the tests number
+// them by name. A drawing patch keeps the values of a burst and draws on
+// its last: off, rest, bar, numer, slave, or the list on bpm or dyn.
+constexpr OutletSpec kOutlets[] = {
+    {&C::off, OutletKind::Float, "off"},            // position of a note piece
+    {&C::rhy, OutletKind::Float, "rhy"},            // its note value (16 = sixteenth)
+    {&C::dur, OutletKind::Float, "dur"},            // a note or rest piece's steps
+    {&C::grp, OutletKind::Float, "grp"},            // notes in the piece's beam group
+    {&C::gcount, OutletKind::Float, "gcount"},      // its place in the group, in steps
+    {&C::tie, OutletKind::Float, "tie"},            // 1: the next piece is tied to it
+    {&C::bm, OutletKind::Float, "bm"},              // 1: beamed to the piece before
+    {&C::rest, OutletKind::Float, "rest"},          // position of a rest piece
+    {&C::rhyrest, OutletKind::Float, "rhyrest"},    // the note value a rest is drawn with
+    {&C::bar, OutletKind::Float, "bar"},            // position of a bar line
+    {&C::slave, OutletKind::Bang, "slave"},         // a chord note on the last note
+    {&C::numer, OutletKind::Float, "numer"},        // a time signature's numerator...
+    {&C::denom, OutletKind::Float, "denom"},        // ...sent after its denominator
+    {&C::tail, OutletKind::Float, "tail"},          // kept for its place; never sends
+    {&C::tuple, OutletKind::Float, "tuple"},        // tuplet number of the group, 0: none
+    {&C::bpm, OutletKind::List, "bpm"},             // tempo mark: position, tempo, value
+    {&C::g_obj, OutletKind::Float, "g_obj"},        // object number of a piece opening a beam
+    {&C::n_obj, OutletKind::Float, "n_obj"},        // object number, first of every object
+    {&C::debugger, OutletKind::Float, "debugger"},  // position after a note, rest or bar
+    {&C::groupid, OutletKind::Float, "groupid"},    // running number of beam groups
+    {&C::artic, OutletKind::Float, "artic"},        // articulation of a note or chord note
+    // dynamics mark: position, level (terraced), or position, first level,
+    // length, last level, 1 rising (hairpin)
+    {&C::dyn, OutletKind::List, "dyn"},
+    {&C::revise, OutletKind::List, "revise"},       // lone-note revision: object number, 3, 1
+};
+
+// The selector an outlet of a kind is made with.
+constexpr const char *selector(OutletKind kind) {
+    return kind == OutletKind::Float ? "float" : kind == OutletKind::Bang ? "bang" : "list";
 }
+
+constexpr int kOutletCount = static_cast<int>(sizeof kOutlets / sizeof kOutlets[0]);
+
+constexpr bool same_name(const char *a, const char *b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr bool outlets_distinct() {
+    for (int i = 0; i < kOutletCount; i++)
+        for (int j = i + 1; j < kOutletCount; j++)
+            if (same_name(kOutlets[i].name, kOutlets[j].name) ||
+                kOutlets[i].member == kOutlets[j].member)
+                return false;
+    return true;
+}
+
+static_assert(kOutletCount == 23, "the counter has 23 outlets");
+static_assert(outlets_distinct(), "each outlet has a name and a record field of its own");
+
+// The outlet a record field holds, by its place in kOutlets; -1 for none.
+constexpr int outlet_number(t_outlet *C::*member) {
+    for (int i = 0; i < kOutletCount; i++)
+        if (kOutlets[i].member == member)
+            return i;
+    return -1;
+}
+
+template <t_outlet *C::*member>
+constexpr OutletKind outlet_kind() {
+    static_assert(outlet_number(member) >= 0, "a field of kOutlets");
+    return kOutlets[outlet_number(member)].kind;
+}
+
+// Where the values of one message go. A live sink sends on the outlets of
+// the record it was made for. A dry sink, for the rehearsal of a long
+// message on a copy of the record, sends and prints nothing and counts the
+// tuplet searches the message would print (the score objects it would send
+// are the copy's object numbers). The sink is the only code that calls the
+// host's outlet functions; it is passed by reference through the engine,
+// and each send names its outlet's record field, whose kind the table
+// checks when the plug-in is built.
+class Sink {
+  public:
+    static Sink live(const t_quirnel_counter *x) { return Sink(x); }
+    static Sink dry() { return Sink(nullptr); }
+
+    template <t_outlet *C::*member>
+    void send(t_float f) const {
+        static_assert(outlet_kind<member>() == OutletKind::Float, "a float outlet");
+        if (to_)
+            ::outlet_float(to_->*member, f);
+    }
+
+    template <t_outlet *C::*member>
+    void bang() const {
+        static_assert(outlet_kind<member>() == OutletKind::Bang, "a bang outlet");
+        if (to_)
+            ::outlet_bang(to_->*member);
+    }
+
+    // A mark or a revision: every atom of its record field, as one list.
+    template <t_outlet *C::*member, int n>
+    void list(t_atom (&atoms)[n]) const {
+        static_assert(outlet_kind<member>() == OutletKind::List, "a list outlet");
+        if (to_)
+            ::outlet_list(to_->*member, gensym("list"), n, atoms);
+    }
+
+    // A tuplet search (seven console lines, one per halving).
+    void tuplet_search() { searches_ += 1; }
+    void tuplet_halving(int whole, t_float z) const {
+        if (to_)
+            post("ipoly = %d, zpoly = %f", whole, static_cast<double>(z));
+    }
+    int tuplet_searches() const { return searches_; }
+
+  private:
+    explicit Sink(const t_quirnel_counter *to) : to_(to), searches_(0) {}
+    const t_quirnel_counter *to_;   // null: dry
+    int searches_;
+};
+
+static_assert(std::is_trivially_copyable_v<Sink>, "a sink is two words, passed as they are");
+
+// A send that bypasses the sink does not compile: beside the host's own
+// functions these make every unqualified call to them in this file
+// ambiguous. The sink calls the host's by their full names (::outlet_float).
+void outlet_bang(t_outlet *) = delete;
+void outlet_float(t_outlet *, t_float) = delete;
+void outlet_symbol(t_outlet *, t_symbol *) = delete;
+void outlet_pointer(t_outlet *, t_gpointer *) = delete;
+void outlet_list(t_outlet *, t_symbol *, int, t_atom *) = delete;
+void outlet_anything(t_outlet *, t_symbol *, int, t_atom *) = delete;
 
 // Truncation toward zero in float. Beyond 2^23 every float is whole;
 // infinities and not-a-number come back as they are.
@@ -293,6 +427,9 @@ t_float wholesteps(t_float q) {
 }
 
 t_float position(const t_quirnel_counter *x) { return x->offset + x->allcount * x->allstep; }
+
+// No bar line follows a bar line: "barlast" holds until the next piece.
+bool bar_line_just_drawn(const t_quirnel_counter *x) { return x->barlast != 0; }
 
 // A setting that is not a number (or subnormal) reads as 0, as a missing
 // argument does.
@@ -382,27 +519,27 @@ bool straight(t_float div) {
 // The tuplet number: the division halved until it comes out whole (24 and
 // 48 give 3, 20 gives 5). Halves below 1 are no tuplet number, so 12 stays
 // 3 and is not spoilt by its last halvings.
-void quirnel_counter_findtuplet(t_quirnel_counter *x, Trace trace, Sends &s) {
+void quirnel_counter_findtuplet(t_quirnel_counter *x, Trace trace, Sink &s) {
     x->polyrhythm = 0;
     if (straight(x->groupdiv))
         return;
     if (trace == Trace::On)
-        s.traces += 1;
+        s.tuplet_search();
     t_float z = x->groupdiv;
     for (int i = 0; i < kTupletHalvings; i++) {
         z = z / 2;
-        if (trace == Trace::On && !s.dry)
-            post("ipoly = %d, zpoly = %f", toint(z), static_cast<double>(z));
+        if (trace == Trace::On)
+            s.tuplet_halving(toint(z), z);
         if (z >= 1 && std::fabs(z - wholepart(z)) < kTupletTolerance)
             x->polyrhythm = z;
     }
 }
 
-void quirnel_counter_advancegroup(t_quirnel_counter *x, Announce announce, Sends &s) {
+void quirnel_counter_advancegroup(t_quirnel_counter *x, Announce announce, Sink &s) {
     if (announce == Announce::Yes) {
         x->group_id = x->group_id + 1;
         x->groupnotes = 0;
-        emit(s, x->groupid, x->group_id);
+        s.send<&C::groupid>(x->group_id);
     }
     x->groupcount = 0;
     // With no pairs in use (a bar of meter only) the bar keeps the group
@@ -434,43 +571,43 @@ t_float quirnel_counter_countpiece(t_quirnel_counter *x, int p) {
     return t;
 }
 
-void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v, Sends &s) {
+void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v, Sink &s) {
     if (v == Variant::Step)
-        emit(s, x->groupid, x->group_id);
+        s.send<&C::groupid>(x->group_id);
     x->barlast = 0;
     const t_float obj = x->objects;
-    emit(s, x->n_obj, obj);
+    s.send<&C::n_obj>(obj);
     x->lastnoteobj = obj;
-    emit(s, x->tuple, x->polyrhythm);
+    s.send<&C::tuple>(x->polyrhythm);
     if (x->beam == 0)
-        emit(s, x->g_obj, obj);
-    emit(s, x->artic, x->articulation);
+        s.send<&C::g_obj>(obj);
+    s.send<&C::artic>(x->articulation);
     x->articulation = 0;
     x->objects += 1;
-    emit(s, x->bm, x->beam);
-    emit(s, x->tie, x->tied);
-    emit(s, x->gcount, x->groupcount);
-    emit(s, x->grp, x->groupnum);
-    emit(s, x->dur, static_cast<t_float>(p));
-    emit(s, x->rhy, x->rhythm);
-    emit(s, x->off, position(x));
+    s.send<&C::bm>(x->beam);
+    s.send<&C::tie>(x->tied);
+    s.send<&C::gcount>(x->groupcount);
+    s.send<&C::grp>(x->groupnum);
+    s.send<&C::dur>(static_cast<t_float>(p));
+    s.send<&C::rhy>(x->rhythm);
+    s.send<&C::off>(position(x));
     x->groupnotes += 1;
     const t_float t = quirnel_counter_countpiece(x, p);
     x->allcount += t <= kMaxNoteRoom ? t : kMaxNoteRoom;
     x->lastdur = v == Variant::Onset ? t * x->restlen : t;
 }
 
-void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g, Sends &s) {
+void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g, Sink &s) {
     if (g == GroupFirst::Yes) {
         x->barlast = 0;
-        emit(s, x->groupid, x->group_id);
+        s.send<&C::groupid>(x->group_id);
     }
-    emit(s, x->n_obj, x->objects);
+    s.send<&C::n_obj>(x->objects);
     x->objects += 1;
-    emit(s, x->tuple, x->polyrhythm);
-    emit(s, x->rhyrest, x->rhythm);
-    emit(s, x->dur, static_cast<t_float>(p));
-    emit(s, x->rest, position(x));
+    s.send<&C::tuple>(x->polyrhythm);
+    s.send<&C::rhyrest>(x->rhythm);
+    s.send<&C::dur>(static_cast<t_float>(p));
+    s.send<&C::rest>(position(x));
     const t_float t = quirnel_counter_countpiece(x, p);
     x->allcount += t * x->restlen;
     x->lastdur = t * x->restlen;
@@ -478,26 +615,26 @@ void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g, Sends &
 
 // The bar line stands between the last piece and the next object: back
 // from the count reached by half the last piece's room.
-void quirnel_counter_barline_at(t_quirnel_counter *x, t_float room, Sends &s) {
-    emit(s, x->n_obj, x->objects);
+void quirnel_counter_barline_at(t_quirnel_counter *x, t_float room, Sink &s) {
+    s.send<&C::n_obj>(x->objects);
     x->barpos = (x->allcount - kBarLineBack * room) * x->allstep + x->offset;
     x->objects += 1;
-    emit(s, x->bar, x->barpos);
+    s.send<&C::bar>(x->barpos);
 }
 
-void quirnel_counter_emitbarline(t_quirnel_counter *x, Sends &s) {
+void quirnel_counter_emitbarline(t_quirnel_counter *x, Sink &s) {
     quirnel_counter_barline_at(x, x->lastdur <= kMaxNoteRoom ? x->lastdur : kMaxNoteRoom, s);
 }
 
-void quirnel_counter_emitmeter(t_quirnel_counter *x, Sends &s) {
-    emit(s, x->n_obj, x->objects);
+void quirnel_counter_emitmeter(t_quirnel_counter *x, Sink &s) {
+    s.send<&C::n_obj>(x->objects);
     x->objects += 1;
-    emit(s, x->denom, x->denominator);
-    emit(s, x->numer, x->numerator);
+    s.send<&C::denom>(x->denominator);
+    s.send<&C::numer>(x->numerator);
 }
 
 // A meter announced by "nextbar" takes effect at a bar closed by counting.
-void quirnel_counter_pendingmeter(t_quirnel_counter *x, Sends &s) {
+void quirnel_counter_pendingmeter(t_quirnel_counter *x, Sink &s) {
     if (x->nextnumer == 0)
         return;
     const t_float prevnumer = x->numerator;
@@ -512,11 +649,11 @@ void quirnel_counter_pendingmeter(t_quirnel_counter *x, Sends &s) {
     x->barlen = barlength(x->numerator, x->denominator);
 }
 
-void quirnel_counter_closebar(t_quirnel_counter *x, Sends &s) {
+void quirnel_counter_closebar(t_quirnel_counter *x, Sink &s) {
     x->barlast = 1;
     x->group_id += 1;
     x->groupnotes = 0;
-    emit(s, x->groupid, x->group_id);
+    s.send<&C::groupid>(x->group_id);
     quirnel_counter_emitbarline(x, s);
     quirnel_counter_pendingmeter(x, s);
     quirnel_counter_firstgroup(x);
@@ -525,7 +662,7 @@ void quirnel_counter_closebar(t_quirnel_counter *x, Sends &s) {
 
 // A bar filled by a rest: no new group number, and the bar line stands
 // back by half the rest's whole room.
-void quirnel_counter_restbarclose(t_quirnel_counter *x, Sends &s) {
+void quirnel_counter_restbarclose(t_quirnel_counter *x, Sink &s) {
     x->barlast = 1;
     quirnel_counter_barline_at(x, x->lastdur, s);
     quirnel_counter_pendingmeter(x, s);
@@ -537,19 +674,19 @@ void quirnel_counter_restbarclose(t_quirnel_counter *x, Sends &s) {
 // rest does, so that the notes after it in the same group carry their true
 // place (gcount) and the group's note count (grp), and beam as they would
 // after the gap rests of an onset.
-void quirnel_counter_restpiece(t_quirnel_counter *x, int p, Sends &s) {
+void quirnel_counter_restpiece(t_quirnel_counter *x, int p, Sink &s) {
     x->barlast = 0;
     quirnel_counter_emitrest(x, p, GroupFirst::No, s);
-    emit(s, x->groupid, x->group_id);
+    s.send<&C::groupid>(x->group_id);
 }
 
 // The last note piece stands alone in its beam group: the patch may want
 // to draw it again with a flag instead of a beam.
-void quirnel_counter_revise(t_quirnel_counter *x) {
+void quirnel_counter_revise(t_quirnel_counter *x, Sink &s) {
     SETFLOAT(&x->revision[0], x->lastnoteobj);
     SETFLOAT(&x->revision[1], kLoneNoteRevision[0]);
     SETFLOAT(&x->revision[2], kLoneNoteRevision[1]);
-    outlet_list(x->revise, gensym("list"), 3, x->revision);
+    s.list<&C::revise>(x->revision);
 }
 
 // ---- the placing engine ----
@@ -613,7 +750,7 @@ void quirnel_counter_openpass(t_quirnel_counter *x, Emission e) {
     }
 }
 
-void quirnel_counter_emitpiece(t_quirnel_counter *x, int p, Emission e, Sends &s) {
+void quirnel_counter_emitpiece(t_quirnel_counter *x, int p, Emission e, Sink &s) {
     switch (e) {
     case Emission::OnsetNote: quirnel_counter_emitnote(x, p, Variant::Onset, s); break;
     case Emission::StepNote: quirnel_counter_emitnote(x, p, Variant::Step, s); break;
@@ -625,7 +762,7 @@ void quirnel_counter_emitpiece(t_quirnel_counter *x, int p, Emission e, Sends &s
 
 // After all pieces of a pass, never between two: less than one 64th left
 // counts as full.
-void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sends &s) {
+void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sink &s) {
     if (x->barrem < 1) {
         switch (how.close) {
         case BarClose::Never:
@@ -634,13 +771,13 @@ void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sends &s)
             quirnel_counter_closebar(x, s);
             return;
         case BarClose::AfterNote:
-            if (x->allcount > 0 && x->barlast == 0) {
+            if (x->allcount > 0 && !bar_line_just_drawn(x)) {
                 quirnel_counter_closebar(x, s);
                 return;
             }
             break;
         case BarClose::ByRest:
-            if (x->barlast == 0) {
+            if (!bar_line_just_drawn(x)) {
                 quirnel_counter_restbarclose(x, s);
                 return;
             }
@@ -657,7 +794,7 @@ void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sends &s)
 // one, its last piece is still tied. (One copy per placing, so that its
 // choices are made when the plug-in is built.)
 template <const Placing &how>
-void quirnel_counter_place(t_quirnel_counter *x, t_float chunk, Sends &s) {
+void quirnel_counter_place(t_quirnel_counter *x, t_float chunk, Sink &s) {
     const t_float gnoterem = x->gnoterem;
     const bool tie = notes(how.emission);
     for (int n = 0; chunk > 0 && n < kMaxPasses; n++) {
@@ -732,7 +869,9 @@ bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, 
     t_quirnel_counter copy;
     quirnel::copy_record(&copy, x);
     copy.objects = 0;
-    Sends dry = {true, 0};
+    for (const OutletSpec &o : kOutlets)   // the rehearsal has no outlets to reach
+        copy.*o.member = nullptr;
+    Sink dry = Sink::dry();
     play(&copy, dry);
     if (copy.objects > kMaxScoreObjectsPerMessage) {
         pd_error(x, "quirnel_counter: %s would send %g score objects, more than the %d one "
@@ -740,10 +879,10 @@ bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, 
                  what, static_cast<double>(copy.objects), kMaxScoreObjectsPerMessage);
         return false;
     }
-    if (dry.traces > kMaxTupletTracesPerMessage) {
+    if (dry.tuplet_searches() > kMaxTupletTracesPerMessage) {
         pd_error(x, "quirnel_counter: %s would print %d tuplet searches, more than the %d one "
                     "message may print; nothing placed",
-                 what, dry.traces, kMaxTupletTracesPerMessage);
+                 what, dry.tuplet_searches(), kMaxTupletTracesPerMessage);
         return false;
     }
     return true;
@@ -754,7 +893,7 @@ template <class Play>
 void quirnel_counter_placeall(t_quirnel_counter *x, t_float most, const char *what, Play play) {
     if (!quirnel_counter_fits(x, most, what, play))
         return;
-    Sends s{};
+    Sink s = Sink::live(x);
     play(x, s);
 }
 
@@ -762,7 +901,7 @@ void quirnel_counter_placeall(t_quirnel_counter *x, t_float most, const char *wh
 
 // Meter and layout of a "bar" or "abruptbar" message. A time signature is
 // drawn when the meter changes, and again at the start of a line.
-void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv, Sends &s) {
+void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv, Sink &s) {
     if (argc < 1)
         return;
     const t_float prevnumer = x->numerator;
@@ -780,8 +919,8 @@ void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv, Send
 // What "bar" and "abruptbar" share: the bar line (when it is due), the
 // meter and layout of the message, and the new bar, which starts on its
 // first group carrying its own tuplet number.
-void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_atom *argv) {
-    Sends s{};
+void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_atom *argv,
+                                Sink &s) {
     if (line == BarLine::Draw) {
         x->barlast = 1;
         quirnel_counter_emitbarline(x, s);
@@ -789,7 +928,7 @@ void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_
     quirnel_counter_barmeter(x, argc, argv, s);
     quirnel_counter_firstgroup(x);
     quirnel_counter_findtuplet(x, Trace::On, s);
-    outlet_float(x->debugger, position(x));
+    s.send<&C::debugger>(position(x));
 }
 
 }  // namespace
@@ -798,12 +937,12 @@ void quirnel_counter_barmessage(t_quirnel_counter *x, BarLine line, int argc, t_
 
 static void quirnel_counter_bang(t_quirnel_counter *x) {
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
-    auto play = [](t_quirnel_counter *y, Sends &s) {
+    auto play = [](t_quirnel_counter *y, Sink &s) {
         quirnel_counter_place<kStepNote>(y, y->step, s);
     };
     if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x))
         quirnel_counter_placeall(x, passes(x->step, x->gnoterem), "this note", play);
-    outlet_float(x->debugger, position(x));
+    Sink::live(x).send<&C::debugger>(position(x));
 }
 
 static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
@@ -816,7 +955,7 @@ static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
         const bool nextbar = gap < 0;
         if (nextbar)
             gap = quirnel_counter_nextbargap(x, fpos);
-        auto play = [gap, nextbar](t_quirnel_counter *y, Sends &s) {
+        auto play = [gap, nextbar](t_quirnel_counter *y, Sink &s) {
             if (nextbar)
                 quirnel_counter_place<kRestsToNextBar>(y, gap, s);
             else
@@ -830,7 +969,7 @@ static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
             pd_error(x, "quirnel_counter: onset %g is out of reach, nothing placed",
                      static_cast<double>(f));
     }
-    outlet_float(x->debugger, position(x));
+    Sink::live(x).send<&C::debugger>(position(x));
 }
 
 static void quirnel_counter_step(t_quirnel_counter *x, t_floatarg f) { x->step = number(f); }
@@ -841,9 +980,9 @@ static void quirnel_counter_reset(t_quirnel_counter *x, t_floatarg) {
     x->objects = x->initobjects;
     x->offset = x->initoffset;
     quirnel_counter_firstgroup(x);
-    Sends s{};
+    Sink s = Sink::live(x);
     quirnel_counter_findtuplet(x, Trace::Off, s);
-    outlet_float(x->debugger, x->allcount);
+    s.send<&C::debugger>(x->allcount);
 }
 
 static void quirnel_counter_offset(t_quirnel_counter *x, t_floatarg f) {
@@ -860,16 +999,18 @@ static void quirnel_counter_hdsq(t_quirnel_counter *x, t_floatarg f) {
 }
 
 static void quirnel_counter_chord(t_quirnel_counter *x, t_floatarg) {
-    outlet_float(x->artic, x->articulation);
+    const Sink s = Sink::live(x);
+    s.send<&C::artic>(x->articulation);
     x->articulation = 0;
-    outlet_float(x->n_obj, x->objects);
+    s.send<&C::n_obj>(x->objects);
     x->objects += 1;
-    outlet_bang(x->slave);
+    s.bang<&C::slave>();
 }
 
 static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    Sink out = Sink::live(x);
     if (x->groupnotes == 1)
-        quirnel_counter_revise(x);
+        quirnel_counter_revise(x, out);
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
     t_float rdur = argc >= 1 ? unsubnormal(atom_getfloatarg(0, argc, argv)) : x->step;
     if (argc >= 2) {
@@ -878,7 +1019,7 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
             x->restlen = r;
     }
     if (rdur > 0 && quirnel_counter_hasroom(x)) {
-        auto play = [rdur](t_quirnel_counter *y, Sends &s) {
+        auto play = [rdur](t_quirnel_counter *y, Sink &s) {
             quirnel_counter_place<kRestMessage>(y, rdur, s);
         };
         if (within_reach(rdur, x->gnoterem))
@@ -887,23 +1028,25 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
             pd_error(x, "quirnel_counter: a rest of %g steps is too long to place, nothing placed",
                      static_cast<double>(rdur));
     }
-    outlet_float(x->debugger, position(x));
+    out.send<&C::debugger>(position(x));
 }
 
 // A bar line now, unless one was just drawn or nothing is placed yet.
 // Cutting off a group that holds one note piece leaves that note alone in
 // its group: the patch is asked to revise it, as "abruptbar" does.
 static void quirnel_counter_bar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
-    const bool line = x->allcount > 0 && x->barlast == 0;
+    Sink s = Sink::live(x);
+    const bool line = x->allcount > 0 && !bar_line_just_drawn(x);
     if (line && x->groupnotes == 1)
-        quirnel_counter_revise(x);
-    quirnel_counter_barmessage(x, line ? BarLine::Draw : BarLine::Skip, argc, argv);
+        quirnel_counter_revise(x, s);
+    quirnel_counter_barmessage(x, line ? BarLine::Draw : BarLine::Skip, argc, argv, s);
 }
 
 static void quirnel_counter_abruptbar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    Sink s = Sink::live(x);
     if (x->groupnotes < 2)
-        quirnel_counter_revise(x);
-    quirnel_counter_barmessage(x, BarLine::Draw, argc, argv);
+        quirnel_counter_revise(x, s);
+    quirnel_counter_barmessage(x, BarLine::Draw, argc, argv, s);
 }
 
 // The tempo mark's place is counted without the score's offset.
@@ -912,12 +1055,13 @@ static void quirnel_counter_tempo(t_quirnel_counter *x, t_symbol *, int argc, t_
     if (argc >= 1) {
         const t_float thisbpm = atom_getfloatarg(0, argc, argv);
         const t_float thisrhythm = argc >= 2 ? atom_getfloatarg(1, argc, argv) : kQuarter;
-        outlet_float(x->n_obj, x->objects);
+        const Sink s = Sink::live(x);
+        s.send<&C::n_obj>(x->objects);
         x->objects += 1;
         SETFLOAT(&x->temposign[0], thisoffset);
         SETFLOAT(&x->temposign[1], thisbpm);
         SETFLOAT(&x->temposign[2], thisrhythm);
-        outlet_list(x->bpm, gensym("list"), 3, x->temposign);
+        s.list<&C::bpm>(x->temposign);
     }
     post("thisoffset = %f", static_cast<double>(thisoffset));
 }
@@ -931,8 +1075,8 @@ static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg f1, t_floatar
     quirnel_counter_setgroup(x, f1, f2);
     x->groupnotes = 0;
     x->group_id += 1;
-    outlet_float(x->groupid, x->group_id);
-    Sends s{};
+    Sink s = Sink::live(x);
+    s.send<&C::groupid>(x->group_id);
     quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
@@ -963,12 +1107,13 @@ static void quirnel_counter_nextbar(t_quirnel_counter *x, t_symbol *, int argc, 
 // One level is a terraced mark; three atoms are a hairpin from the first
 // level to the last over a number of steps of the current group.
 static void quirnel_counter_dyn(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
+    const Sink s = Sink::live(x);
     if (argc == 1) {
         SETFLOAT(&x->terrace[0], position(x));
         SETFLOAT(&x->terrace[1], atom_getfloatarg(0, argc, argv));
-        outlet_float(x->n_obj, x->objects);
+        s.send<&C::n_obj>(x->objects);
         x->objects += 1;
-        outlet_list(x->dyn, gensym("list"), 2, x->terrace);
+        s.list<&C::dyn>(x->terrace);
     } else if (argc == 3) {
         const t_float dynfirst = atom_getfloatarg(0, argc, argv);
         const t_float dynlen = atom_getfloatarg(1, argc, argv) * x->stepdiv * x->allstep;
@@ -978,9 +1123,9 @@ static void quirnel_counter_dyn(t_quirnel_counter *x, t_symbol *, int argc, t_at
         SETFLOAT(&x->dynamics[2], dynlen);
         SETFLOAT(&x->dynamics[3], dynlast);
         SETFLOAT(&x->dynamics[4], dynfirst > dynlast ? 0 : 1);
-        outlet_float(x->n_obj, x->objects);
+        s.send<&C::n_obj>(x->objects);
         x->objects += 1;
-        outlet_list(x->dyn, gensym("list"), 5, x->dynamics);
+        s.list<&C::dyn>(x->dynamics);
     }
 }
 
@@ -1019,29 +1164,8 @@ static void *quirnel_counter_new(t_symbol *, int argc, t_atom *argv) {
     x->objects = x->initobjects = argc >= 3 ? atom_getfloatarg(2, argc, argv) : 0;
     x->offset = x->initoffset = argc >= 4 ? unsubnormal(atom_getfloatarg(3, argc, argv)) : 0;
     x->restlen = kDefaultRestSpacing;
-    x->off = outlet_new(&x->x_obj, gensym("float"));
-    x->rhy = outlet_new(&x->x_obj, gensym("float"));
-    x->dur = outlet_new(&x->x_obj, gensym("float"));
-    x->grp = outlet_new(&x->x_obj, gensym("float"));
-    x->gcount = outlet_new(&x->x_obj, gensym("float"));
-    x->tie = outlet_new(&x->x_obj, gensym("float"));
-    x->bm = outlet_new(&x->x_obj, gensym("float"));
-    x->rest = outlet_new(&x->x_obj, gensym("float"));
-    x->rhyrest = outlet_new(&x->x_obj, gensym("float"));
-    x->bar = outlet_new(&x->x_obj, gensym("float"));
-    x->slave = outlet_new(&x->x_obj, gensym("bang"));
-    x->numer = outlet_new(&x->x_obj, gensym("float"));
-    x->denom = outlet_new(&x->x_obj, gensym("float"));
-    x->tail = outlet_new(&x->x_obj, gensym("float"));
-    x->tuple = outlet_new(&x->x_obj, gensym("float"));
-    x->bpm = outlet_new(&x->x_obj, gensym("list"));
-    x->g_obj = outlet_new(&x->x_obj, gensym("float"));
-    x->n_obj = outlet_new(&x->x_obj, gensym("float"));
-    x->debugger = outlet_new(&x->x_obj, gensym("float"));
-    x->groupid = outlet_new(&x->x_obj, gensym("float"));
-    x->artic = outlet_new(&x->x_obj, gensym("float"));
-    x->dyn = outlet_new(&x->x_obj, gensym("list"));
-    x->revise = outlet_new(&x->x_obj, gensym("list"));
+    for (const OutletSpec &o : kOutlets)
+        x->*o.member = outlet_new(&x->x_obj, gensym(selector(o.kind)));
     return x;
 }
 
@@ -1049,6 +1173,9 @@ QUIRNEL_EXPORT void quirnel_counter_setup(void) {
     quirnel_counter_class =
         class_new(gensym("quirnel_counter"), reinterpret_cast<t_newmethod>(quirnel_counter_new),
                   nullptr, sizeof(t_quirnel_counter), CLASS_DEFAULT, A_GIMME, A_NULL);
+    // The banner and its "version 0.6" are the class's own text, not the
+    // library's version (PROJECT_VERSION, in the meta patch): the console
+    // lines are specified behaviour that patches and tests compare.
     post("quirnel_counter - segmented all / bar / beamgroup counter...");
     post("...for dynamic object creation of musical scores.");
     post("version 0.6, quirnel library, 2026");

@@ -428,6 +428,9 @@ QUIRNEL_EXPORT void quirnel_engrave_setup(void) {
     quirnel_engrave_class = class_new(gensym("quirnel_engrave"), reinterpret_cast<t_newmethod>(quirnel_engrave_new),
                                       reinterpret_cast<t_method>(quirnel_engrave_free), sizeof(t_quirnel_engrave),
                                       CLASS_DEFAULT, A_GIMME, A_NULL);
+    // Its "version 0.6" is the banner's fixed text, which tests compare as
+    // part of the class's console lines; it does not follow the library's
+    // version (PROJECT_VERSION and the meta patch).
     post("quirnel_engrave - the engraved score, kept and written as MusicXML");
     post("version 0.6, quirnel library, 2026");
     for (const char *name : kCounterValues)

@@ -260,6 +260,9 @@ QUIRNEL_EXPORT void quirnel_scribe_setup(void) {
     quirnel_scribe_class = class_new(gensym("quirnel_scribe"), reinterpret_cast<t_newmethod>(quirnel_scribe_new),
                                      reinterpret_cast<t_method>(quirnel_scribe_free), sizeof(t_quirnel_scribe),
                                      0, A_GIMME, A_NULL);
+    // Fixed banner text: the console lines, "version 0.6" with them, are
+    // the class's specified behaviour that patches and tests compare; the
+    // library's version is PROJECT_VERSION and the meta patch's.
     post("quirnel_scribe - writes what is played as a musician would...");
     post("...for the score counter and the score view. version 0.6");
     class_addlist(quirnel_scribe_class, reinterpret_cast<t_method>(quirnel_scribe_list));

@@ -164,9 +164,13 @@ namespace {
 
 // unflushed: on the recording host alone, in the float mode that keeps
 // subnormals
-void register_cases(const std::string &file, bool unflushed) {
+// outlets: the class's own, when its source names them
+void register_cases(const std::string &file, bool unflushed,
+                    const std::vector<std::string> *outlets = nullptr) {
     static std::deque<File> *files = new std::deque<File>;   // stable addresses
     files->push_back(parse(std::string(QUIRNEL_SCENARIO_DIR) + "/" + file));
+    if (outlets && files->back().error.empty())
+        files->back().error = check_outlets(files->back(), *outlets);
     const File *f = &files->back();
     std::string suite = slug(file.substr(0, file.rfind('.'))) + (unflushed ? "_unflushed" : "");
     if (!f->error.empty()) {
@@ -244,6 +248,11 @@ namespace scenario {
 void register_class(const std::string &cls) {
     for (const std::string &n : class_files(QUIRNEL_SCENARIO_DIR, cls))
         register_file(n);
+}
+
+void register_class(const std::string &cls, const std::vector<std::string> &outlets) {
+    for (const std::string &n : class_files(QUIRNEL_SCENARIO_DIR, cls))
+        register_cases(n, false, &outlets);
 }
 
 }  // namespace scenario

@@ -72,6 +72,10 @@ struct File {
 
 File parse(const std::string &path);
 
+// Empty when the file's outlets line names the outlets that the class's
+// source names, left to right; else a line that says where they differ.
+std::string check_outlets(const File &f, const std::vector<std::string> &outlets);
+
 // The scenario files of a class in a folder: NAME.scn and NAME_*.scn, in
 // name order.
 std::vector<std::string> class_files(const std::string &folder, const std::string &cls);
@@ -98,6 +102,10 @@ void register_unflushed(const std::string &file);
 // Registers every scenario file whose name begins with the class name
 // (NAME.scn, NAME_bars.scn, ...), in name order.
 void register_class(const std::string &cls);
+
+// As above, for a class whose source names its outlets (left to right): a
+// file whose outlets line says otherwise fails, with none of its cases run.
+void register_class(const std::string &cls, const std::vector<std::string> &outlets);
 
 // Runs a patch text in the real host (the plug-in folder on its path) and
 // returns what it printed, one line each; *finished is false when the run

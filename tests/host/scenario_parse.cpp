@@ -219,6 +219,19 @@ File parse(const std::string &path) {
     return f;
 }
 
+std::string check_outlets(const File &f, const std::vector<std::string> &outlets) {
+    if (f.outlets == outlets)
+        return "";
+    auto line = [](const std::vector<std::string> &names) {
+        std::string s;
+        for (const std::string &n : names)
+            s += (s.empty() ? "" : " ") + n;
+        return s;
+    };
+    return f.path + ": the outlets line of " + f.cls + ".scn says '" + line(f.outlets) +
+           "' but the class makes '" + line(outlets) + "'";
+}
+
 std::vector<std::string> class_files(const std::string &folder, const std::string &cls) {
     std::vector<std::string> names;
     if (DIR *d = opendir(folder.c_str())) {

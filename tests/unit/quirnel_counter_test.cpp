@@ -10,10 +10,12 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,8 +27,6 @@ t_quirnel_counter *make(const std::string &args = "") {
 }
 
 void send(t_quirnel_counter *x, const std::string &msg) { rhost::send(&x->x_obj, msg); }
-
-Sends sent{};   // the layout operations called alone send as a message does
 
 // Events of one kind on one outlet since the last clear.
 size_t count_on(int outlet) {
@@ -43,9 +43,41 @@ size_t errors() {
     return n;
 }
 
-enum Outlet { kOff, kRhy, kDur, kGrp, kGcount, kTie, kBm, kRest, kRhyrest, kBar, kSlave, kNumer,
-              kDenom, kTail, kTuple, kBpm, kGobj, kNobj, kDebugger, kGroupid, kArtic, kDyn,
-              kRevise };
+// An outlet's number, left to right, by its name in the class's table.
+constexpr int outlet(std::string_view name) {
+    for (int i = 0; i < kOutletCount; i++)
+        if (name == kOutlets[i].name)
+            return i;
+    return -1;
+}
+
+constexpr int kOff = outlet("off"), kDur = outlet("dur"), kBar = outlet("bar"),
+              kNumer = outlet("numer"), kDenom = outlet("denom"), kTail = outlet("tail"),
+              kNobj = outlet("n_obj"), kDebugger = outlet("debugger");
+static_assert(kOff >= 0 && kDur >= 0 && kBar >= 0 && kNumer >= 0 && kDenom >= 0 && kTail >= 0 &&
+                  kNobj >= 0 && kDebugger >= 0,
+              "outlets the counter has");
+
+std::vector<std::string> outlet_names() {
+    std::vector<std::string> names;
+    for (const OutletSpec &o : kOutlets)
+        names.push_back(o.name);
+    return names;
+}
+
+// The box's outlets are the table's, each held by its record field: the
+// outlet numbers that patches, the scenarios and the tests use are the
+// table's places.
+TEST(quirnel_counter_creation, OutletsStandInTheTablesOrder) {
+    t_quirnel_counter *x = make("4 4");
+    const std::vector<t_outlet *> made = rhost::outlets(&x->x_obj);
+    ASSERT_EQ(static_cast<size_t>(kOutletCount), made.size());
+    for (int i = 0; i < kOutletCount; i++)
+        EXPECT_EQ(made[i], x->*kOutlets[i].member) << kOutlets[i].name;
+    // the record keeps the order of its design, which is not the box's
+    EXPECT_LT(offsetof(t_quirnel_counter, g_obj), offsetof(t_quirnel_counter, tail));
+    EXPECT_LT(outlet("tail"), outlet("g_obj"));
+}
 
 struct Creation {
     const char *args;
@@ -88,6 +120,7 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
                           // quarter away does not
                           {12.1f, 12.1f / 4}, {20.3f, 20.3f / 4}, {12.5f, 0}};
     t_quirnel_counter *x = make();
+    Sink sent = Sink::live(x);
     for (const Case &c : cases) {
         x->groupdiv = c.div;
         x->polyrhythm = 99;
@@ -107,6 +140,7 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
 
 TEST(quirnel_counter_layout, PairsOfABarMessageAndTheirCycle) {
     t_quirnel_counter *x = make();
+    Sink sent = Sink::live(x);
     std::vector<t_atom> a = rhost::atoms("4 4 4 16 4 16 2 8 2 8");
     quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
     EXPECT_EQ(4, x->numgroups);
@@ -149,6 +183,7 @@ TEST(quirnel_counter_layout, AtMostSixtyFourPairsAreKept) {
 
 TEST(quirnel_counter_layout, AnEmptyLayoutKeepsItsFirstGroup) {
     t_quirnel_counter *x = make();
+    Sink sent = Sink::live(x);
     std::vector<t_atom> a = rhost::atoms("2 4");
     quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
     EXPECT_EQ(0, x->numgroups);
@@ -394,6 +429,30 @@ TEST(quirnel_counter_limits, AtTheLimitPlacedOnePastRefusedWhole) {
     }
 }
 
+// The rehearsal of a long message: a dry sink sends no value and prints no
+// tuplet search, yet counts the searches, and the record moves on as the
+// message itself moves it.
+TEST(quirnel_counter_limits, ARehearsalSendsAndPrintsNothing) {
+    t_quirnel_counter *live = make("4 4");
+    send(live, "bar 4 4 3 12");
+    send(live, "step 24");   // two bars of triplet eighths
+    send(live, "bang");
+    t_quirnel_counter *x = make("4 4");
+    send(x, "bar 4 4 3 12");
+    send(x, "step 24");
+    x->gnoterem = wholesteps(x->grouprem / x->stepdiv);   // as "bang" takes it
+    rhost::clear();
+    Sink dry = Sink::dry();
+    quirnel_counter_place<kStepNote>(x, x->step, dry);
+    EXPECT_EQ(0u, rhost::events().size());
+    EXPECT_EQ(8, dry.tuplet_searches());   // one a group
+    const size_t from = offsetof(t_quirnel_counter, groups);
+    const size_t to = offsetof(t_quirnel_counter, off);   // the outlets are the objects' own
+    EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char *>(live) + from,
+                             reinterpret_cast<const char *>(x) + from, to - from));
+    EXPECT_EQ(11, x->objects);   // the time signature, eight note pieces, two bar lines
+}
+
 // Long music passes as before: a note of 32 bars of 4/4 that starts on
 // the last sixteenth of a group, so that every piece is one sixteenth; a
 // pause of a minute at 40 beats a minute in single 64ths; a rest across
@@ -472,6 +531,7 @@ TEST(quirnel_counter_bars, MeterAndLayoutFromABarMessage) {
 
 TEST(quirnel_counter_bars, PendingMeterAtTheCountedBarEnd) {
     t_quirnel_counter *x = make("4 4");
+    Sink sent = Sink::live(x);
     send(x, "nextbar 5");
     EXPECT_EQ(5, x->nextnumer);
     EXPECT_EQ(4, x->nextdenom);
@@ -509,6 +569,10 @@ TEST(quirnel_counter_bars, PendingMeterAtTheCountedBarEnd) {
 
 TEST(quirnel_counter_marks, MarksMoveNothingButTheObjectNumber) {
     t_quirnel_counter *x = make("3 4 0 2");
+    // the tempo mark's atoms hold 120 to the quarter before any is sent
+    EXPECT_EQ(0, atom_getfloat(&x->temposign[0]));
+    EXPECT_EQ(120, atom_getfloat(&x->temposign[1]));
+    EXPECT_EQ(4, atom_getfloat(&x->temposign[2]));
     send(x, "rest 1 2.5");
     const t_float counts[] = {x->allcount, x->barcount, x->groupcount, x->grouprem};
     send(x, "tempo 60 8");
@@ -570,7 +634,8 @@ TEST(quirnel_counter_hazards, NotANumberAndInfinityInEveryMessage) {
 }
 
 // The scenario files: a mistyped keyword or outlet name is refused, not
-// taken for an expected line, and the class's header is stated once.
+// taken for an expected line, the class's header is stated once, and an
+// outlets line that is not the class's own fails.
 TEST(quirnel_counter_scenarios, MistypedLinesAndASecondBannerAreRefused) {
     char dir[] = "/tmp/quirnel-scn-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
@@ -585,6 +650,9 @@ TEST(quirnel_counter_scenarios, MistypedLinesAndASecondBannerAreRefused) {
         "case fine\n> bang\noff: 0 | trace tuplets 6\nipoly = 1, zpoly = 1.5\nend\n");
     scenario::File f = scenario::parse(main);
     EXPECT_EQ("", f.error);
+    EXPECT_EQ("", scenario::check_outlets(f, {"off", "rhy"}));
+    EXPECT_NE(std::string::npos, scenario::check_outlets(f, outlet_names()).find("says 'off rhy'"))
+        << scenario::check_outlets(f, outlet_names());
     ASSERT_EQ(1u, f.cases.size());
     EXPECT_EQ(std::vector<std::string>({"off: 0", "ipoly = 3, zpoly = 3.000000",
                                         "ipoly = 1, zpoly = 1.5"}),
@@ -615,7 +683,7 @@ TEST(quirnel_counter_scenarios, MistypedLinesAndASecondBannerAreRefused) {
 int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     rhost::provide("quirnel_counter", quirnel_counter_setup);
-    scenario::register_class("quirnel_counter");
+    scenario::register_class("quirnel_counter", outlet_names());
     scenario::register_unflushed("quirnel_counter_subnormal.scn");
     return RUN_ALL_TESTS();
 }
