@@ -7,7 +7,7 @@ without `at=(x, y)` are placed by `canvas.layout()`."""
 import os
 import textwrap
 
-from .escape import escape, unescape
+from .escape import _tokens, escape, unescape
 
 # Pd's font 12 as the layout reads it: 7 px a character, 15 px a line, a
 # box 60 characters wide unless given a width
@@ -52,7 +52,9 @@ class Box:
 
     @property
     def words(self):
-        return self.text.split()
+        """the words of the text; an escaped space ("play\\ again") stays
+        in its word"""
+        return [w for w in _tokens(self.text)]
 
     def lines(self):
         """the lines Pd shows: a break after each semicolon, then at the
@@ -234,15 +236,16 @@ class Canvas:
         return None
 
     # ------------------------------------------------------------- layout
-    def layout(self, max_size=MAX_WINDOW, margin=20, gap=12, column_gap=30, deep=True):
+    def layout(self, max_size=MAX_WINDOW, margin=20, gap=12, column_gap=30, deep=True, area=None):
         """places every box not placed by hand: one column after another in
         the order made, each box under the one before, a new column when
         the window's height is reached (or at column()); a long text wraps
         at 60 characters. Boxes placed by hand stay, and a column goes
         round them. The window is then sized to hold everything, no larger
-        than max_size where the boxes allow. Subpatches are laid out too."""
+        than max_size where the boxes allow. `area` (x1, y1, x2, y2) keeps
+        the columns to a part of the window. Subpatches are laid out too."""
         from .layout import place
-        place(self, max_size, margin, gap, column_gap)
+        place(self, max_size, margin, gap, column_gap, area)
         if deep:
             for b in self.boxes:
                 if b.canvas is not None:
