@@ -3,7 +3,7 @@
 Run: python3 patches/quirnel_scribe_help.py"""
 from house import pdpatch, run, save
 import scribe_rules as R
-from scribe_rules import CH, msg_h, say
+from scribe_rules import CH, msg_h, say, to_object
 
 # The window is 1240 x 700: the title, the description, four phrases to
 # click in two columns on the left, the object with a [print] under each
@@ -73,10 +73,6 @@ PHRASE_COLUMNS = (20, 350)
 X2 = 680                # the right column
 
 
-def to_object(cv, source, at):
-    """an [s $0-in] under a message: every click reaches the object by it"""
-    return cv.obj("s $0-in", source, at=at)
-
 
 def phrases(cv, top):
     """the four phrases, two columns of two, each a comment over its
@@ -118,11 +114,7 @@ def play_yourself(cv, top):
     held = cv.obj("pipe 450", key, at=(X2, y + 62))
     to_object(cv, cv.msg("$1 0", held, at=(X2, y + 90)), (X2, y + 118))
     kx = X2 + 320
-    say(cv, kx, y, "a MIDI keyboard:", 20)
-    played = cv.obj("notein", at=(kx, y + 24))
-    pressed = cv.obj("pack f f", played, played[1], at=(kx, y + 50))
-    on = cv.obj("tgl 19 0 empty empty play 24 10 0 12 #fcfcfc #000000 #000000 0 1", at=(kx + 80, y + 50))
-    to_object(cv, cv.obj("spigot", pressed, on, at=(kx, y + 76)), (kx, y + 102))
+    R.midi_keyboard(cv, kx, y)
     return y + 148
 
 

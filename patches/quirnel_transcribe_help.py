@@ -3,7 +3,7 @@
 [quirnel_transcribe]. Run: python3 patches/quirnel_transcribe_help.py"""
 from house import pdpatch, run, save
 import scribe_rules as R
-from scribe_rules import CH, msg_h, say
+from scribe_rules import CH, msg_h, say, to_object
 
 # The window is 1240 x 660: the object's page (780 x 500) stands at the
 # left under the description, a [print] under each of its three outlets
@@ -70,10 +70,6 @@ ARGUMENTS = ["1) float - tempo in quarter notes a minute (default 120). 2) 3) fl
           "[quirnel_transcribe 100 3 4 2 4 pickup 1 4]. They reach [quirnel_scribe] as its own arguments."]
 
 
-def to_object(cv, source, at):
-    """an [s $0-in] under a message: every click reaches the object by it"""
-    return cv.obj("s $0-in", source, at=at)
-
 
 def examples(cv, y):
     """the phrase and the chord, each a comment, its message, its send and
@@ -103,11 +99,7 @@ def settings(cv, y):
             x += len(t) * CH + 10 + 12
         y += 46
     kx = X2 + 280
-    say(cv, kx, top, "a MIDI keyboard:", 20)
-    played = cv.obj("notein", at=(kx, top + 24))
-    pressed = cv.obj("pack f f", played, played[1], at=(kx, top + 50))
-    on = cv.obj("tgl 19 0 empty empty play 24 10 0 12 #fcfcfc #000000 #000000 0 1", at=(kx + 80, top + 50))
-    to_object(cv, cv.obj("spigot", pressed, on, at=(kx, top + 76)), (kx, top + 102))
+    R.midi_keyboard(cv, kx, top)
     return y
 
 

@@ -43,6 +43,21 @@ def say(cv, x, y, text, width):
     return y + text_h(text, width)
 
 
+def to_object(cv, source, at):
+    """an [s $0-in] under a message: every click of a help patch reaches
+    its object by it"""
+    return cv.obj("s $0-in", source, at=at)
+
+
+def midi_keyboard(cv, x, y):
+    """a MIDI keyboard, played into the object while its toggle is on"""
+    say(cv, x, y, "a MIDI keyboard:", 20)
+    played = cv.obj("notein", at=(x, y + 24))
+    pressed = cv.obj("pack f f", played, played[1], at=(x, y + 50))
+    on = cv.obj("tgl 19 0 empty empty play 24 10 0 12 #fcfcfc #000000 #000000 0 1", at=(x + 80, y + 50))
+    to_object(cv, cv.obj("spigot", pressed, on, at=(x, y + 76)), (x, y + 102))
+
+
 def reference(parent, window, at, title, sections, width, rule):
     """[pd reference]: the title, then each section (INLET:, OUTLETS:,
     ARGUMENTS:) under a labelled rule, a comment per item, `width`
