@@ -10,13 +10,16 @@ def overlap(a, b, gap=0):
     return a[0] < b[2] + gap and b[0] < a[2] + gap and a[1] < b[3] + gap and b[1] < a[3] + gap
 
 
-def port_counts(connections):
-    """how many outlets and inlets each box is taken to have: as many as
-    its wires use"""
+def port_counts(canvas, folders=()):
+    """how many outlets and inlets each box is taken to have: those its
+    subpatch or its file shows, or as many as its wires use"""
     nout, nin = {}, {}
-    for a, o, b, i in connections:
-        nout[a] = max(nout.get(a, 1), o + 1)
-        nin[b] = max(nin.get(b, 1), i + 1)
+    for b in canvas.boxes:
+        ins, outs = b.ports(folders)
+        nin[b], nout[b] = max(1, ins), max(1, outs)
+    for a, o, b, i in canvas.connections:
+        nout[a] = max(nout[a], o + 1)
+        nin[b] = max(nin[b], i + 1)
     return nout, nin
 
 
@@ -57,7 +60,7 @@ def place(canvas, max_size, margin, gap, column_gap, area=None):
     """area (x1, y1, x2, y2): where the columns go, the whole window
     (less its margin) unless given"""
     left, top, right, bottom = area or (margin, margin, max_size[0] - margin, max_size[1] - margin)
-    nout, nin = port_counts(canvas.connections)
+    nout, nin = port_counts(canvas)
     placed = {b for b in canvas.boxes if b.by_hand}
     rects = {b: b.rects() for b in placed}
 
@@ -213,45 +216,39 @@ def overlaps(canvas, folders=()):
 def wires_through(canvas, folders=()):
     """the wires of one canvas that run through a box they do not join:
     (wire, box)"""
-    nout, nin = port_counts(canvas.connections)
+    nout, nin = port_counts(canvas, folders)
     out = []
     for c in canvas.connections:
         p, q = wire(c, lambda b: b.rects(folders)[0], nout, nin)
         for b in canvas.boxes:
-            if b not in (c[0], c[2]) and any(crosses(p, q, r) for r in b.rects(folders)):
+            if b not in (c[0], c[2]) and any(crosses(p, q, r) for r in b.rects(folders) if r[2] > r[0]):
                 out.append((c, b))
     return out
 
 
-def faults(canvas, folders=(), max_size=None, where=""):
-    """what is wrong with how one canvas opens: a window past max_size, a
-    box past the window's edge, boxes that overlap, a wire through a box it
-    does not join; each a line naming the canvas and the boxes"""
+def faults(canvas, folders=(), max_size=None):
+    """what is wrong with how one canvas opens: a window past max_size
+    (1280 x 720), a box past the window's edge, boxes that overlap, a wire
+    through a box it does not join; a line each, naming the boxes"""
     from .patch import MAX_WINDOW
     maxw, maxh = max_size or MAX_WINDOW
-    name = where + ("" if canvas.name is None else f"[pd {canvas.name}]")
     out = []
     w, h = canvas.window[2], canvas.window[3]
     if w > maxw or h > maxh:
-        out.append(f"{name}: the window is {w:g} x {h:g}, more than {maxw} x {maxh}")
-
-    def label(b):
-        return f"{b.kind} '{b.text[:40]}'"
+        out.append(f"the window is {w:g} x {h:g}, more than {maxw} x {maxh}")
     for b in canvas.boxes:
         for x1, y1, x2, y2 in b.rects(folders):
             if x2 > x1 and (x1 < 0 or y1 < 0 or x2 > w or y2 > h):
-                out.append(f"{name}: {label(b)} at {x1:g} {y1:g} to {x2:g} {y2:g} stands past the window's edge")
+                out.append(f"{b.label()} at {x1:g} {y1:g} to {x2:g} {y2:g} stands past the window's edge "
+                           f"({w:g} x {h:g})")
     for a, b in overlaps(canvas, folders):
-        out.append(f"{name}: {label(a)} and {label(b)} overlap")
+        out.append(f"{a.label()} overlaps {b.label()}")
     for (a, _, b, _), k in wires_through(canvas, folders):
-        out.append(f"{name}: the wire from {label(a)} to {label(b)} crosses {label(k)}")
+        out.append(f"the wire from {a.label()} to {b.label()} crosses {k.label()}")
     return out
 
 
-def all_faults(top, folders=(), max_size=None, where=""):
-    """faults() of every canvas of a patch, subpatches included; a graph on
-    parent shows no boxes on its parent, but its own window still opens"""
-    out = []
-    for c in top.canvases():
-        out += faults(c, folders, max_size, where)
-    return out
+def all_faults(top, folders=(), max_size=None, name=""):
+    """faults() of every canvas of a patch, subpatches included, each line
+    led by where the canvas is ("patch.pd > pd inner: ...")"""
+    return [f"{where}: {f}" for where, c in top.walk((name,)) for f in faults(c, folders, max_size)]

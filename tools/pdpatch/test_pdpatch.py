@@ -156,8 +156,8 @@ class Layout(unittest.TestCase):
         found = pdpatch.faults(c)
         self.assertEqual(len(found), 3, found)
         self.assertIn("more than 1280 x 720", found[0])
-        self.assertIn("'print far' at 280 20 to 349 39 stands past the window's edge", found[1])
-        self.assertIn("the wire from obj 'loadbang' to obj 'print end' crosses obj 'print in the way'", found[2])
+        self.assertIn('box "print far" at 280 20 to 349 39 stands past the window\'s edge', found[1])
+        self.assertIn('the wire from box "loadbang" to box "print end" crosses box "print in the way"', found[2])
 
     def test_columns_in_the_order_made(self):
         c = pdpatch.Canvas()
