@@ -21,7 +21,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "transcribe"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "pdplay"))
 sys.path.insert(0, os.path.join(ROOT, "bench", "transcribe"))
 import score_stream  # noqa: E402
 import musicxml      # noqa: E402

@@ -20,8 +20,7 @@ A case file:
 """
 from fractions import Fraction
 import os, sys, tempfile
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "transcribe"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "pdplay"))
 import score_stream
 
 
