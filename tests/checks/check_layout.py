@@ -12,7 +12,7 @@ patch is read, and the rules kept, by the patch library (tools/pdpatch).
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import pdpatch  # noqa: E402
 
 
