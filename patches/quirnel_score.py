@@ -5,7 +5,7 @@ The view is a thin patch of vanilla Pd: [quirnel_engrave] keeps the score,
 lays it out on pages and sends the drawn elements ("head 60 96 1 1 0"), and
 the patch appends each as a scalar of its template to the page
 [pd $0-page], whose coordinates scale the units (8 to a staff space) to the
-view's pixels. Run `python3 scripts/score_patch.py` after changing this
+view's pixels. Run `python3 patches/quirnel_score.py` after changing this
 file and commit both.
 
 How the view works:
@@ -18,24 +18,20 @@ How the view works:
 - "clear" reaches the page, every element after it is appended after the
   one before (a pointer that follows the last).
 """
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(__file__))
-from pdpatch import Canvas  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), 'patchgen'))
-from pdgen import holder_folder_write  # noqa: E402
+from house import holder_folder_write, pdpatch, run, save
 
 SPACE = 8            # units between staff lines, as the engraved score counts them
 W, H = 760, 600      # the view at creation, pixels (the engraved score's own default)
-OUTS = ('off rhy dur grp gcount tie bm rest rhyrest bar slave numer denom tail tuple bpm g_obj n_obj '
+# the counter's outlets, left to right
+OUTLETS = ('off rhy dur grp gcount tie bm rest rhyrest bar slave numer denom tail tuple bpm g_obj n_obj '
         'debugger groupid artic dyn revise').split()
 # the view's own messages, for the engraved score; the rest go to the counter
-OWN = 'clear clef scale key write page end size staff'.split()
+VIEW_MESSAGES = 'clear clef scale key write page end size staff'.split()
 
 # ---- templates ---------------------------------------------------------
-HEAD = '0 1 2 -2 5 -3 8 -3 10 -1 9 1 7 3 4 3 1 3'
-templates = {
+# the outline of a notehead, in units
+NOTEHEAD = '0 1 2 -2 5 -3 8 -3 10 -1 9 1 7 3 4 3 1 3'
+TEMPLATES = {
     'staff': ('float x float y float w',
               ['drawpolygon 0 1 0 %d w %d' % (k * SPACE, k * SPACE) for k in range(5)]),
     'clef': ('float x float y float c float tr float bs',
@@ -47,8 +43,8 @@ templates = {
               'filledpolygon -v bs 0 0 0 20 3 23 3 23 6 20 6',
               'filledpolygon -v bs 0 0 0 20 10 23 10 23 13 20 13']),
     'head': ('float x float y float n float f float o',
-             ['filledpolygon -v f 0 0 1 ' + HEAD,
-              'drawpolygon -v o 0 2 ' + HEAD + ' 0 2']),
+             ['filledpolygon -v f 0 0 1 ' + NOTEHEAD,
+              'drawpolygon -v o 0 2 ' + NOTEHEAD + ' 0 2']),
     'stem': ('float x float y float dy', ['drawpolygon 0 1 0 0 0 dy']),
     'ledger': ('float x float y', ['drawpolygon 0 1 -3 0 13 0']),
     'bar': ('float x float y', ['drawpolygon 0 1 0 0 0 32']),
@@ -95,7 +91,7 @@ templates = {
     'tuplet': ('float x float y float n', ['drawnumber n 0 0 0']),
     'bracket': ('float x float y float dx float h', ['drawpolygon 0 1 0 h 0 0 dx 0 dx h']),
     'tempo': ('float x float y float v float bpm float f float o float st float fl',
-              ['filledpolygon -v f 0 0 1 ' + HEAD, 'drawpolygon -v o 0 2 ' + HEAD + ' 0 2',
+              ['filledpolygon -v f 0 0 1 ' + NOTEHEAD, 'drawpolygon -v o 0 2 ' + NOTEHEAD + ' 0 2',
                'drawpolygon -v st 0 1 9 -1 9 -22', 'drawpolygon -v fl 0 2 9 -22 14 -16 16 -10',
                'drawnumber bpm 20 -8 0 =']),
     'dynamic': ('float x float y float level symbol s', ['drawtext s 0 0 0']),
@@ -109,7 +105,7 @@ templates = {
                'drawpolygon -v s4 0 2 -4 3 0 -4 4 3']),
 }
 # what the dump prints of each template: its kind name and these fields
-dumpfields = {
+DUMP_FIELDS = {
     'staff': 'x y w', 'clef': 'x y c', 'head': 'n x y o', 'stem': 'x y dy',
     'ledger': 'x y', 'bar': 'x y', 'dot': 'x y', 'flag': 'x y n dir',
     'beam': 'x y dx dy', 'tie': 'x y dx h', 'acc': 'x y a', 'rest': 'n x y v',
@@ -118,247 +114,278 @@ dumpfields = {
 }
 
 
-top = Canvas(wx=60, wy=40, w=1000, h=980, font=12, coords='0 -1 1 1 %d %d 2 0 0' % (W, H))
-top.maxy = 2000
-page_i, page = top.sub('$0-page', 0, 0, wx=80, wy=80, w=W + 40, h=H + 40,
-                       coords='0 0 %d %d %d %d 2 0 0' % (W, H, W, H))
-Y = H + 20
-inl = top.obj('inlet', 20, Y)
-inr = top.obj('inlet', 560, Y)
-outl = top.obj('outlet', 680, Y + 90)
-outr = top.obj('outlet', 860, Y + 90)
-top.text('Left inlet: the counter\'s messages, and the view\'s own (clear, clef, scale, key, write, page, end, size, staff, dump, reset). Right inlet: the pitch of the notes that follow. Left outlet: the counter\'s values, named. Right outlet: the drawn elements on dump. [quirnel_engrave] in [pd counter] keeps and lays out the score, [pd draw] appends what it draws to the page [pd $0-page].', 20, Y + 200, 90)
-top.obj('namecanvas $0-view', 300, Y + 150)
+# a route ladder: the routes one under the other, this far apart, and how
+# many stand in one column before the rest go on by name
+RUNG, RUNGS = 30, 12
 
-# templates, one subpatch each, gathered in [pd templates]
-_, tpl = top.sub('templates', 780, 10, wx=100, wy=100, w=900, h=640)
-tpl.col_w = 300
-def appender(t, name, fields):
-    """The template's elements, from [pd draw] by $0-el-NAME, appended after
-    the last scalar drawn ($0-ptr follows it)."""
+
+def route_ladder(cv, source, names, at, take, rung=RUNG, rungs=RUNGS, more="$0-more", column_w=360):
+    """[route NAME] for each name, one under the other, each passing on
+    what it does not take to the next; after `rungs` routes the rest goes
+    on by [s MORE] to a column of its own. take(route, name, x, y) makes
+    what the route takes, right of it. Gives the last route (its outlet 1
+    has what no route took) and the place under it."""
+    x, y0 = at
+    prev = source
+    for k, name in enumerate(names):
+        if k and k % rungs == 0:
+            cv.obj("s " + more, prev[1], at=(x, y0 + rung * rungs))
+            x += column_w
+            prev = cv.obj("r " + more, at=(x, y0 - 30))
+        y = y0 + rung * (k % rungs)
+        route = cv.obj("route " + name, prev if k % rungs == 0 else prev[1], at=(x, y))
+        take(route, name, x, y)
+        prev = route
+    return prev, (x, y + rung)
+
+
+def template(templates, name, fields, draws):
+    """[pd $0-NAME]: the template's struct and drawing instructions, and
+    what appends the elements [pd draw] sends it (by $0-el-NAME) after the
+    last scalar drawn ($0-ptr follows it)"""
+    cv = templates.subpatch("$0-" + name, window=(0, 0, 900, 420))
+    for text in ['struct $0-%s %s' % (name, fields)] + draws:
+        cv.obj(text)
+    cv.column()
+    cv.text("[pd draw] sends this kind here, to be appended after the last scalar drawn.", width=50)
     pairs = fields.split()
     floats = [pairs[j + 1] for j in range(0, len(pairs), 2) if pairs[j] == 'float']
     symbols = [pairs[j + 1] for j in range(0, len(pairs), 2) if pairs[j] == 'symbol']
-    t.text('[pd draw] sends this kind here, to be appended after the last scalar drawn.', 440, 10, 50)
-    r = t.obj('r $0-el-' + name, 440, 60)
+    elements = cv.obj('r $0-el-' + name)
+    last = cv.obj('r $0-ptr')
     if not symbols:
-        ap = t.obj('append $0-%s %s' % (name, ' '.join(floats)), 440, 120)
-        t.c(r, 0, ap, 0)
-        t.c(t.obj('r $0-ptr', 560, 70), 0, ap, len(floats))
-        t.c(ap, 0, t.obj('s $0-ptr', 440, 150), 0)
-        return
+        appended = cv.obj('append $0-%s %s' % (name, ' '.join(floats)), elements)
+        cv.connect(last, appended, len(floats))
+        cv.obj('s $0-ptr', appended)
+        return cv
     # [append] sets number fields only: the text after it, by [set]
-    tk = t.obj('t a a', 440, 90)
-    t.c(r, 0, tk, 0)
-    sp = t.obj('list split %d' % len(floats), 600, 120)
-    t.c(tk, 1, sp, 0)
-    ap = t.obj('append $0-%s %s' % (name, ' '.join(floats)), 600, 180)
-    t.c(sp, 0, ap, 0)
-    t.c(t.obj('r $0-ptr', 760, 130), 0, ap, len(floats))
-    t.c(ap, 0, t.obj('s $0-ptr', 760, 220), 0)
-    sp2 = t.obj('list split %d' % len(floats), 440, 120)
-    t.c(tk, 0, sp2, 0)
-    ls = t.obj('list prepend symbol', 440, 210)
-    t.c(sp2, 1, ls, 0)
-    lt = t.obj('list trim', 440, 240)
-    t.c(ls, 0, lt, 0)
-    st = t.obj('set -symbol $0-%s %s' % (name, symbols[0]), 440, 270)
-    t.c(lt, 0, st, 0)
-    t.c(ap, 0, st, 1)
+    both = cv.obj('t a a', elements)
+    numbers = cv.obj('list split %d' % len(floats), both[1])
+    appended = cv.obj('append $0-%s %s' % (name, ' '.join(floats)), numbers)
+    cv.connect(last, appended, len(floats))
+    cv.obj('s $0-ptr', appended)
+    text = cv.obj('list split %d' % len(floats), both)
+    text = cv.obj('list trim', cv.obj('list prepend symbol', text[1]))
+    cv.obj('set -symbol $0-%s %s' % (name, symbols[0]), text, appended)
+    return cv
 
 
-for name, (fields, draws) in templates.items():
-    _, t = tpl.sub('$0-' + name, w=900, h=420)
-    # one box under the other, as tall as its text wraps (60 characters a line)
-    y = 20
-    for text in ['struct $0-%s %s' % (name, fields)] + draws:
-        t.obj(text, 20, y)
-        y += 18 * ((len(text) + 59) // 60) + 12
-    appender(t, name, fields)
-
-# ---- left inlet: the view's own messages to the engraved score, the rest to the counter
-rt = top.obj('route dump reset', 20, Y + 30)
-top.c(inl, 0, rt, 0)
-top.c(rt, 0, top.obj('s $0-dump', 20, Y + 60), 0)
-# reset: the counter first, then the engraved score
-rst_t = top.obj('t b b', 120, Y + 60)
-top.c(rt, 1, rst_t, 0)
-reset_counter = top.msg('reset', 120, Y + 90)
-top.c(rst_t, 1, reset_counter, 0)
-top.c(reset_counter, 0, top.obj('s qs$0-cin', 120, Y + 120), 0)
-reset_engraved = top.msg('reset', 210, Y + 90)
-top.c(rst_t, 0, reset_engraved, 0)
-top.c(reset_engraved, 0, top.obj('s qs$0-eng', 210, Y + 120), 0)
-# the rest: [pd messages] sends each on whole to the one it is for
-mi, ms = top.sub('messages', 300, Y + 60, w=720, h=680)
-ms.text('The view\'s own messages go on whole to the engraved score (write by [pd engraved], which names its folder), every other one to the counter.', 20, 10, 90)
-prev = ms.obj('inlet', 20, 60)
-for k, name in enumerate(OWN):
-    # five to a column, each with its name put back before it goes on
-    x, y = 20 + 360 * (k // 5), 90 + 100 * (k % 5)
-    rk = ms.obj('route ' + name, x, y)
-    if k == 5:   # the second column goes on from the first by name
-        ms.c(prev, 1, ms.obj('s $0-more', 20, 590), 0)
-        prev = ms.obj('r $0-more', x, 60)
-    ms.c(prev, 0 if k == 0 or k == 5 else 1, rk, 0)
-    prev = rk
-    if name == 'write':
-        ms.c(rk, 0, ms.obj('s $0-write', x + 140, y + 24), 0)
-        continue
-    lp = ms.obj('list prepend ' + name, x + 140, y + 24)
-    ms.c(rk, 0, lp, 0)
-    lt = ms.obj('list trim', x + 140, y + 50)
-    ms.c(lp, 0, lt, 0)
-    ms.c(lt, 0, ms.obj('s qs$0-eng', x + 140, y + 76), 0)
-ms.c(prev, 1, ms.obj('s qs$0-cin', 380, 90 + 100 * (len(OWN) - 5)), 0)
-top.c(rt, 2, mi, 0)
-# right inlet: the pitch of the notes that follow
-top.c(inr, 0, top.obj('s qs$0-epitch', 560, Y + 30), 0)
-# the stream: kept and drawn by the engraved score, then passed on
-rs = top.obj('r qs$0-cout', 680, Y + 30)
-tt = top.obj('t a a', 680, Y + 60)
-top.c(rs, 0, tt, 0)
-top.c(tt, 0, outl, 0)
-top.c(tt, 1, top.obj('s qs$0-eng', 760, Y + 90), 0)
-rdo = top.obj('r $0-dumpout', 860, Y + 30)
-top.c(rdo, 0, outr, 0)
-
-# ---- [pd counter]: the engraved score, and the counter made at load
-ci, ctr = top.sub('counter', 20, Y + 150, w=960, h=1060)
-ctr.text('The engraved score reads the arguments of the abstraction (a leading clef, the counter\'s numbers, the flags -size W H, -staff N and -scale N) and sends back the numbers for the counter, which is made here with them, so that a missing argument stays missing for it (a written $3 would be 0). The counter\'s outlets are tagged by name and leave as one stream, in send order.', 20, 10, 100)
-c_lb = ctr.obj('loadbang', 20, 100)
-c_m = ctr.msg('args', 20, 130)
-c_args = ctr.obj('pdcontrol', 20, 160)
-ctr.chain(c_lb, c_m, c_args)
-c_pa = ctr.obj('list prepend args', 20, 190)
-c_ta = ctr.obj('list trim', 20, 220)
-ctr.chain(c_args, c_pa, c_ta)
-eng = ctr.obj('quirnel_engrave', 20, 270)
-ctr.c(c_ta, 0, eng, 0)
-ctr.c(ctr.obj('r qs$0-eng', 180, 230), 0, eng, 0)
-ctr.c(ctr.obj('r qs$0-epitch', 300, 230), 0, eng, 1)
-c_rc = ctr.obj('route counter', 20, 310)
-ctr.c(eng, 1, c_rc, 0)
-ctr.c(c_rc, 1, ctr.obj('s qs$0-draw', 180, 340), 0)
-# building the holder, right to left: clear it, its receive, the counter,
-# the tags, its send, then the connections; each chain has its own send
-c_b = ctr.obj('t b b b l b b', 20, 380)
-ctr.c(c_rc, 0, c_b, 0)
-hold_send = lambda x, y: ctr.obj('s pd-$0-holder', x, y)
-c_clear = ctr.msg('clear', 860, 420)
-ctr.c(c_b, 5, c_clear, 0)
-ctr.c(c_clear, 0, hold_send(860, 450), 0)
-c_f1 = ctr.obj('f $0', 700, 420)
-ctr.c(c_b, 4, c_f1, 0)
-ctr.chain(c_f1, ctr.obj('makefilename qs%d-cin', 700, 450), ctr.obj('list prepend obj 10 10 r', 700, 480),
-          ctr.obj('list trim', 700, 510), hold_send(700, 540))
-c_pc = ctr.obj('list prepend obj 10 40 quirnel_counter', 420, 420)
-ctr.c(c_b, 3, c_pc, 0)
-ctr.chain(c_pc, ctr.obj('list trim', 420, 450), hold_send(420, 480))
-build = ['obj %d %d list prepend %s' % (10 + 110 * (k % 8), 80 + 30 * (k // 8), n) for k, n in enumerate(OUTS)]
-build += ['obj 10 190 list trim']
-c_bm = ctr.msg(' , '.join(build), 200, 600, width=90)
-ctr.c(c_b, 2, c_bm, 0)
-ctr.c(c_bm, 0, hold_send(200, 790), 0)
-c_f2 = ctr.obj('f $0', 200, 420)
-ctr.c(c_b, 1, c_f2, 0)
-ctr.chain(c_f2, ctr.obj('makefilename qs%d-cout', 200, 450), ctr.obj('list prepend obj 10 220 s', 200, 480),
-          ctr.obj('list trim', 200, 510), hold_send(200, 540))
-conns = ['connect 0 0 1 0'] + ['connect 1 %d %d 0' % (k, 2 + k) for k in range(len(OUTS))]
-conns += ['connect %d 0 25 0' % (2 + k) for k in range(len(OUTS))] + ['connect 25 0 26 0']
-c_cm = ctr.msg(' , '.join(conns), 20, 830, width=110)
-ctr.c(c_b, 0, c_cm, 0)
-ctr.c(c_cm, 0, hold_send(20, 990), 0)
-_, hold = ctr.sub('$0-holder', 700, 160, w=900, h=340)
-
-# ---- [pd draw]: every element the engraved score draws, to its template
-_, dr = top.sub('draw', 780, 40, w=1040, h=1080)
-dr.text('Each element [quirnel_engrave] draws goes to its template\'s subpatch in [pd templates], which appends it after the last one drawn. clear empties the page and starts the pointer again. size sets the view and the page: the page\'s coordinates scale units to pixels.', 20, 10, 110)
-kinds = list(templates)
-# elements first: they come most often; clear and size last
-prev = dr.obj('r qs$0-draw', 20, 70)
-for k, name in enumerate(kinds + ['clear', 'size']):
-    y = 100 + 36 * k
-    rk = dr.obj('route ' + name, 20, y)
-    dr.c(prev, 0 if k == 0 else 1, rk, 0)
-    prev = rk
-    if name == 'clear':
-        clear_at, clear_y = rk, y
-    elif name == 'size':
-        size_at, size_y = rk, y
-    else:
-        dr.c(rk, 0, dr.obj('s $0-el-' + name, 160, y + 28), 0)
-# clear: an empty page, the pointer at its head
-y = clear_y + 24
-t2 = dr.obj('t b b b', 640, y)
-dr.c(clear_at, 0, t2, 0)
-pm = dr.msg('clear', 900, y + 30)
-dr.c(t2, 2, pm, 0)
-dr.c(pm, 0, dr.obj('s pd-$0-page', 900, y + 60), 0)
-sy = dr.obj('symbol pd-$0-page', 740, y + 30)
-dr.c(t2, 1, sy, 0)
-tr = dr.obj('list prepend traverse', 740, y + 60)
-dr.c(sy, 0, tr, 0)
-trt = dr.obj('list trim', 740, y + 90)
-dr.c(tr, 0, trt, 0)
-bb = dr.msg('bang', 640, y + 90)
-dr.c(t2, 0, bb, 0)
-po = dr.obj('pointer', 740, y + 120)
-dr.c(trt, 0, po, 0)
-dr.c(bb, 0, po, 0)
-dr.c(po, 0, dr.obj('s $0-ptr', 740, y + 150), 0)
-# size W H U V: the view's box and the page's units
-m1 = dr.msg('coords 0 -1 1 1 $1 $2 2 0 0', 160, size_y + 32)
-dr.c(size_at, 0, m1, 0)
-dr.c(m1, 0, dr.obj('s $0-view', 160, size_y + 62), 0)
-m2 = dr.msg('coords 0 0 $3 $4 $1 $2 2 0 0', 400, size_y + 32)
-dr.c(size_at, 0, m2, 0)
-dr.c(m2, 0, dr.obj('s pd-$0-page', 400, size_y + 62), 0)
-
-# ---- [pd dump]: every drawn element, kind and fields, on the right outlet --
-_, dp = top.sub('dump', 780, 70, w=1100, h=700)
-r = dp.obj('r $0-dump')
-t = dp.obj('t b b')
-dp.c(r, 0, t, 0)
-sy = dp.obj('symbol pd-$0-page')
-dp.c(t, 1, sy, 0)
-tr = dp.obj('list prepend traverse')
-dp.c(sy, 0, tr, 0)
-trt = dp.obj('list trim')
-dp.c(tr, 0, trt, 0)
-kinds = list(dumpfields)
-po = dp.obj('pointer ' + ' '.join('$0-' + k for k in kinds), 20, 300)
-dp.c(trt, 0, po, 0)
-u = dp.obj('until', 20, 240)
-dp.c(t, 0, u, 0)
-nx = dp.msg('next', 20, 270)
-dp.c(u, 0, nx, 0)
-dp.c(nx, 0, po, 0)
-dp.c(po, len(kinds) + 1, u, 1)
-dout = dp.obj('s $0-dumpout', 600, 660)
-for k, kind in enumerate(kinds):
-    f = dumpfields[kind].split()
-    gx, gy = 20 + 160 * (k % 6), 340 + 100 * (k // 6)
-    gt = dp.obj('get $0-%s %s' % (kind, ' '.join(f)), gx, gy)
-    dp.c(po, k, gt, 0)
-    pk = dp.obj('pack ' + ' '.join('s' if n == 's' else 'f' for n in f), gx, gy + 25)
-    for j in range(len(f)):
-        dp.c(gt, j, pk, j)
-    lp = dp.obj('list prepend %s' % kind, gx, gy + 50)
-    dp.c(pk, 0, lp, 0)
-    ltr = dp.obj('list trim', gx, gy + 75)
-    dp.c(lp, 0, ltr, 0)
-    dp.c(ltr, 0, dout, 0)
-
-# ---- [pd engraved]: write FILE, named from the folder of the patch that
-# holds this view, given as the folder after the name; "write FILE FOLDER"
-# (from a patch that holds this view inside an abstraction) goes on as it
-# is, and so does a write without a name, for the engraved score to refuse
-_, en = top.sub('engraved', 780, 130, w=560, h=460)
-en.text('write FILE names the file from the folder of the patch that holds this view, as Pd names files: the name is made whole here, where that patch is known, and goes on to the engraved score in [pd counter].', 20, 10, 70)
-se = en.obj('s qs$0-eng', 20, 400)
-r = en.obj('r $0-write', 20, 80)
-holder_folder_write(lambda x, y, t: en.obj(t, x, y), lambda x, y, t: en.msg(t, x, y), en.c, 20, 110, r, se)
+def templates(top):
+    """[pd templates]: one subpatch a template"""
+    cv = top.subpatch('templates', window=(100, 100, 900, 640))
+    for name, (fields, draws) in TEMPLATES.items():
+        template(cv, name, fields, draws)
+    return cv.layout()
 
 
-top.save(os.path.join(os.path.dirname(__file__), '..', 'abstractions', 'quirnel_score.pd'))
+def view_messages(top, rest):
+    """[pd messages]: the view's own messages go on whole to the engraved
+    score (write by [pd engraved], which names its folder), every other one
+    to the counter"""
+    cv = top.subpatch('messages', rest, window=(0, 0, 720, 560))
+    cv.text("The view's own messages go on whole to the engraved score (write by [pd engraved], which "
+            "names its folder), every other one to the counter.", width=90, at=(20, 10))
+
+    def take(route, name, x, y):
+        if name == 'write':
+            cv.obj('s $0-write', route, at=(x + 140, y + 24))
+            return
+        named = cv.obj('list prepend ' + name, route, at=(x + 140, y + 24))
+        named = cv.obj('list trim', named, at=(x + 140, y + 50))
+        cv.obj('s qs$0-eng', named, at=(x + 140, y + 76))
+
+    last, under = route_ladder(cv, cv.obj('inlet', at=(20, 60)), VIEW_MESSAGES, (20, 90), take,
+                               rung=100, rungs=5)
+    cv.obj('s qs$0-cin', last[1], at=under)
+    return cv.layout()
+
+
+def holder_messages():
+    """what fills [pd $0-holder] at load: the counter's outlets, each
+    tagged with its name by a [list prepend], and the wires from the
+    counter's receive to the counter, from each outlet to its tag, from
+    each tag to the send"""
+    tags = ['obj %d %d list prepend %s' % (10 + 110 * (k % 8), 80 + 30 * (k // 8), name)
+            for k, name in enumerate(OUTLETS)] + ['obj 10 190 list trim']
+    first_tag, trim = 2, 2 + len(OUTLETS)     # the boxes' numbers in the holder
+    wires = ['connect 0 0 1 0'] + ['connect 1 %d %d 0' % (k, first_tag + k) for k in range(len(OUTLETS))]
+    wires += ['connect %d 0 %d 0' % (first_tag + k, trim) for k in range(len(OUTLETS))]
+    wires += ['connect %d 0 %d 0' % (trim, trim + 1)]
+    return ' , '.join(tags), ' , '.join(wires)
+
+
+def holder_part(cv, name, message, trigger, at):
+    """[pd NAME]: one long message that fills the holder, in a subpatch of
+    its own so that [pd counter] stays small"""
+    sub = cv.subpatch(name, trigger, window=(0, 0, 800, 300), at=at)
+    sub.obj('s pd-$0-holder', sub.msg(message, sub.obj('inlet'), width=80))
+    return sub.layout()
+
+
+def counter(top):
+    """[pd counter]: the engraved score, and the counter it makes at load"""
+    cv = top.subpatch('counter', window=(0, 0, 1000, 560))
+    cv.text("The engraved score reads the arguments of the abstraction (a leading clef, the counter's numbers, "
+            "the flags -size W H, -staff N and -scale N) and sends back the numbers for the counter, which is "
+            "made here with them, so that a missing argument stays missing for it (a written $3 would be 0). "
+            "The counter's outlets are tagged by name and leave as one stream, in send order.",
+            width=100, at=(20, 10))
+    args = cv.msg('args', cv.obj('loadbang', at=(20, 90)), at=(20, 115))
+    args = cv.obj('list prepend args', cv.obj('pdcontrol', args, at=(20, 140)), at=(20, 165))
+    args = cv.obj('list trim', args, at=(20, 190))
+    engraved = cv.obj('quirnel_engrave', [args, cv.obj('r qs$0-eng', at=(180, 165))],
+                      cv.obj('r qs$0-epitch', at=(300, 165)), at=(20, 230))
+    answer = cv.obj('route counter', engraved[1], at=(20, 270))
+    cv.obj('s qs$0-draw', answer[1], at=(180, 300))
+    # building the holder, right to left: clear it, its receive, the
+    # counter, the tags, its send, then the wires; each chain has its own
+    # send, the long messages a subpatch each
+    build = cv.obj('t b b b l b b', answer, at=(20, 330))
+    tags, wires = holder_messages()
+    holder_part(cv, 'wires', wires, build[0], (20, 370))
+    chain = cv.obj('f $0', build[1], at=(100, 370))
+    for k, text in enumerate(('makefilename qs%d-cout', 'list prepend obj 10 220 s', 'list trim',
+                              's pd-$0-holder')):
+        chain = cv.obj(text, chain, at=(100, 400 + 30 * k))
+    holder_part(cv, 'tags', tags, build[2], (300, 370))
+    chain = cv.obj('list prepend obj 10 40 quirnel_counter', build[3], at=(380, 370))
+    cv.obj('s pd-$0-holder', cv.obj('list trim', chain, at=(380, 400)), at=(380, 430))
+    chain = cv.obj('f $0', build[4], at=(670, 370))
+    for k, text in enumerate(('makefilename qs%d-cin', 'list prepend obj 10 10 r', 'list trim',
+                              's pd-$0-holder')):
+        chain = cv.obj(text, chain, at=(670, 400 + 30 * k))
+    cv.obj('s pd-$0-holder', cv.msg('clear', build[5], at=(870, 370)), at=(870, 400))
+    cv.subpatch('$0-holder', window=(0, 0, 900, 340), at=(700, 160))
+    return cv.layout()
+
+
+def clear_page(draw, route):
+    """[pd clear-page]: an empty page, the pointer at its head"""
+    cv = draw.subpatch('clear-page', route, window=(0, 0, 500, 300))
+    steps = cv.obj('t b b b', cv.obj('inlet'))
+    cv.obj('s pd-$0-page', cv.msg('clear', steps[2]))
+    head = cv.obj('list trim', cv.obj('list prepend traverse', cv.obj('symbol pd-$0-page', steps[1])))
+    cv.obj('s $0-ptr', cv.obj('pointer', [head, cv.msg('bang', steps[0])]))
+    return cv.layout()
+
+
+def size_view(draw, route):
+    """[pd size-view]: size W H U V, the view's box and the page's units"""
+    cv = draw.subpatch('size-view', route, window=(0, 0, 500, 300))
+    size = cv.obj('inlet')
+    cv.obj('s $0-view', cv.msg('coords 0 -1 1 1 $1 $2 2 0 0', size))
+    cv.obj('s pd-$0-page', cv.msg('coords 0 0 $3 $4 $1 $2 2 0 0', size))
+    return cv.layout()
+
+
+def draw(top):
+    """[pd draw]: every element the engraved score draws, to its
+    template's subpatch; clear and size for the page"""
+    cv = top.subpatch('draw', window=(0, 0, 760, 520))
+    cv.text("Each element [quirnel_engrave] draws goes to its template's subpatch in [pd templates], which "
+            "appends it after the last one drawn. clear empties the page and starts the pointer again. size "
+            "sets the view and the page: the page's coordinates scale units to pixels.", width=100, at=(20, 10))
+
+    def take(route, name, x, y):
+        where = (x + 140, y + 12)
+        if name in ('clear', 'size'):
+            sub = (clear_page if name == 'clear' else size_view)(cv, route)
+            sub.box.x, sub.box.y = where
+            sub.box.by_hand = True
+        else:
+            cv.obj('s $0-el-' + name, route, at=where)
+
+    # elements first: they come most often; size and clear last
+    route_ladder(cv, cv.obj('r qs$0-draw', at=(20, 90)), list(TEMPLATES) + ['size', 'clear'], (20, 120),
+                 take, more='$0-more-draw')
+    return cv.layout()
+
+
+def dump_kind(dump, pointer, k, kind):
+    """[pd $0-dump-KIND]: a scalar of one template, its kind name and
+    fields as one list on the right outlet"""
+    fields = DUMP_FIELDS[kind].split()
+    cv = dump.subpatch('$0-dump-' + kind, pointer[k], window=(0, 0, 400, 200), at=(520, 20 + 30 * k))
+    got = cv.obj('get $0-%s %s' % (kind, ' '.join(fields)), cv.obj('inlet'))
+    packed = cv.obj('pack ' + ' '.join('s' if n == 's' else 'f' for n in fields),
+                    *[got[j] for j in range(len(fields))])
+    cv.obj('s $0-dumpout', cv.obj('list trim', cv.obj('list prepend ' + kind, packed)))
+    return cv.layout()
+
+
+def dump(top):
+    """[pd dump]: every drawn element, kind and fields, on the right
+    outlet, in the order drawn"""
+    cv = top.subpatch('dump', window=(0, 0, 700, 680))
+    steps = cv.obj('t b b', cv.obj('r $0-dump', at=(20, 20)), at=(20, 50))
+    head = cv.obj('symbol pd-$0-page', steps[1], at=(20, 80))
+    head = cv.obj('list trim', cv.obj('list prepend traverse', head, at=(20, 110)), at=(20, 140))
+    walk = cv.obj('until', steps, at=(220, 80))
+    kinds = list(DUMP_FIELDS)
+    pointer = cv.obj('pointer ' + ' '.join('$0-' + k for k in kinds), [head, cv.msg('next', walk, at=(220, 110))],
+                     at=(20, 180))
+    cv.connect(pointer[len(kinds) + 1], walk, 1)
+    for k, kind in enumerate(kinds):
+        dump_kind(cv, pointer, k, kind)
+    return cv.layout()
+
+
+def engraved(top):
+    """[pd engraved]: write FILE, named from the folder of the patch that
+    holds this view, given as the folder after the name; "write FILE
+    FOLDER" (from a patch that holds this view inside an abstraction) goes
+    on as it is, and so does a write without a name, for the engraved score
+    to refuse"""
+    cv = top.subpatch('engraved', window=(0, 0, 560, 460))
+    cv.text("write FILE names the file from the folder of the patch that holds this view, as Pd names files: "
+            "the name is made whole here, where that patch is known, and goes on to the engraved score in "
+            "[pd counter].", width=70)
+    cv.obj('s qs$0-eng', list(holder_folder_write(cv, cv.obj('r $0-write'))))
+    return cv.layout()
+
+
+def view(top):
+    """the inlets and outlets of the view, beside its page"""
+    left_in = top.obj('inlet')
+    right_in = top.obj('inlet')
+    # the right inlet: the pitch of the notes that follow
+    top.obj('s qs$0-epitch', right_in)
+    # the left inlet: dump, reset, and the rest by [pd messages]
+    own = top.obj('route dump reset', left_in)
+    top.obj('s $0-dump', own)
+    # reset: the counter first, then the engraved score
+    reset = top.obj('t b b', own[1])
+    top.obj('s qs$0-cin', top.msg('reset', reset[1]))
+    top.obj('s qs$0-eng', top.msg('reset', reset[0]))
+    view_messages(top, own[2])
+    # the stream: kept and drawn by the engraved score, then passed on
+    stream = top.obj('t a a', top.obj('r qs$0-cout'))
+    top.obj('outlet', stream)
+    top.obj('s qs$0-eng', stream[1])
+    top.obj('outlet', top.obj('r $0-dumpout'))
+
+
+def build():
+    top = pdpatch.Canvas((60, 40, 1000, 720))
+    page = top.subpatch('$0-page', window=(80, 80, W + 40, H + 40), at=(0, 0))
+    page.graph(W, H, 0, 0, W, H)
+    page.window[2:] = [W + 40, H + 40]
+    view(top)
+    top.text("Left inlet: the counter's messages, and the view's own (clear, clef, scale, key, write, page, end, "
+             "size, staff, dump, reset). Right inlet: the pitch of the notes that follow. Left outlet: the "
+             "counter's values, named. Right outlet: the drawn elements on dump. [quirnel_engrave] in "
+             "[pd counter] keeps and lays out the score, [pd draw] appends what it draws to the page "
+             "[pd $0-page].", width=60)
+    top.obj('namecanvas $0-view')
+    for part in (templates, counter, draw, dump, engraved):
+        part(top)
+    top.graph(W, H)
+    return top.layout(area=(W + 20, 10, 1260, 710), deep=False)
+
+
+def main(out_dir=None):
+    return [save(build(), out_dir, 'abstractions/quirnel_score.pd')]
+
+
+if __name__ == '__main__':
+    run(main)

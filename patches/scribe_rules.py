@@ -2,13 +2,13 @@
 click: the rule subpatches that both help patches carry
 (quirnel_scribe-help.pd and quirnel_transcribe-help.pd), the small
 see-also openers, and the sizes Pd gives comments and boxes. Each example
-says what it writes: `./check_examples.py BUILD` plays them all in Pd."""
-import os, sys, textwrap
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdgen import Canvas  # noqa: E402
+says what it writes: `tests/checks/help_examples.py BUILD` plays them all
+in Pd."""
+import textwrap
 
-# Pd's font 12: 7 px a character, 15 px a line
-CH, LINE = 7, 15
+from house import pdpatch
+
+CH, LINE = pdpatch.CHAR, pdpatch.LINE
 
 
 def lines(text, width):
@@ -37,20 +37,55 @@ def msg_h(text, width):
     return LINE * lines(text, width) + 4
 
 
-def opener(name):
+def say(cv, x, y, text, width):
+    """a comment at (x, y), `width` characters wide; gives the height under it"""
+    cv.text(pd_safe(text), width=width, at=(x, y))
+    return y + text_h(text, width)
+
+
+def to_object(cv, source, at):
+    """an [s $0-in] under a message: every click of a help patch reaches
+    its object by it"""
+    return cv.obj("s $0-in", source, at=at)
+
+
+def midi_keyboard(cv, x, y):
+    """a MIDI keyboard, played into the object while its toggle is on"""
+    say(cv, x, y, "a MIDI keyboard:", 20)
+    played = cv.obj("notein", at=(x, y + 24))
+    pressed = cv.obj("pack f f", played, played[1], at=(x, y + 50))
+    on = cv.obj("tgl 19 0 empty empty play 24 10 0 12 #fcfcfc #000000 #000000 0 1", at=(x + 80, y + 50))
+    to_object(cv, cv.obj("spigot", pressed, on, at=(x, y + 76)), (x, y + 102))
+
+
+def reference(parent, window, at, title, sections, width, rule):
+    """[pd reference]: the title, then each section (INLET:, OUTLETS:,
+    ARGUMENTS:) under a labelled rule, a comment per item, `width`
+    characters wide; `rule` is the rules' length in pixels"""
+    ref = parent.subpatch("reference", window=window, at=at)
+    y = title(ref)
+    for label, items in sections:
+        ref.obj(f"cnv 2 {rule} 2 empty empty {label} 8 12 0 13 #202020 #000000 0", at=(10, y + 4))
+        y += 24
+        for t in items:
+            y = say(ref, 20, y, t, width) + 6
+    ref.obj(f"cnv 2 {rule} 2 empty empty empty 8 12 0 13 #202020 #000000 0", at=(10, y + 4))
+    ref.window[3] = y + 30
+    return ref
+
+
+def opener(parent, name, at):
     """A labelled bang that opens NAME-help.pd, which stands beside this
     patch: an abstraction that shows its page (graph on parent) would draw
-    the whole page where a see-also box should be."""
+    the whole page where a see-also box should be. Gives its width."""
     w = len(name) * CH + 30
-    op = Canvas(f"open-{name}-help", 0, 50, 450, 260)
-    b = op.obj(2, 2, f"bng 15 250 50 0 empty empty {name} 20 8 0 12 #fcfcfc #000000 #000000", raw=True)
-    d = op.msg(20, 60, "dir")
-    pc = op.obj(20, 90, "pdcontrol")
-    lp = op.obj(20, 120, f"list prepend {name}-help.pd")
-    o = op.msg(20, 150, "; pd open $1 $2")
-    op.chain(b, d, pc, lp, o)
-    op.items.append(("line", f"#X coords 0 -1 1 1 {w} 19 2 0 0;"))
-    return op, w
+    op = parent.subpatch(f"open-{name}-help", window=(0, 50, 450, 260), at=at)
+    b = op.obj(f"bng 15 250 50 0 empty empty {name} 20 8 0 12 #fcfcfc #000000 #000000", at=(2, 2))
+    where = op.obj("pdcontrol", op.msg("dir", b, at=(20, 60)), at=(20, 90))
+    path = op.obj(f"list prepend {name}-help.pd", where, at=(20, 120))
+    op.msg("; pd open $1 $2", path, at=(20, 150))
+    op.graph(w, 19)
+    return w
 
 
 # ------------------------------------------------------------------ rules
@@ -258,39 +293,31 @@ PRINTED = ("the console shows each written note and rest: 'note 1 1 4 1 8 64 100
            "an eighth (1/8) long, at velocity 100, and 'rest 1 3 8 1 8' an eighth rest at 3/8.")
 
 
-def rules_canvas(group, x=60, y=40):
+def rules_canvas(parent, group, at):
     """The subpatch of one group: its rules on the left, each with its why,
     and its examples on the right, to click into a [quirnel_scribe] of its
     own whose written notes and rests are printed"""
-    cv = Canvas(group["name"], x, y, 1000, 780)
-
-    def say(x, y, text, width):
-        cv.text(x, y, pd_safe(text), width)
-        return y + text_h(text, width)
-
-    say(20, 12, group["title"], 130)
-    LW, RX, RW = 80, 610, 52       # the rules' width in characters; the examples' column
+    cv = parent.subpatch(group["name"], window=(60, 40, 1000, 700), at=at)
+    say(cv, 20, 12, group["title"], 130)
+    LW, RX, RW = 96, 720, 72       # the rules' width in characters; the examples' column
     y = 40
     for head, what, why in group["rules"]:
-        say(20, y, head, 40)
-        y = say(20, y + 18, what, LW) + 2
-        y = say(20, y, f"Why: {why}", LW) + 14
+        say(cv, 20, y, head, 40)
+        y = say(cv, 20, y + 18, what, LW) + 2
+        y = say(cv, 20, y, f"Why: {why}", LW) + 12
     bottom = y
     snd = f"$0-{group['name'][0]}"     # short: the comment beside its send
-    ey = say(RX, 40, f"try it (into [quirnel_scribe {group['args']}] below, each example begins with reset: "
+    ey = say(cv, RX, 40, f"try it (into [quirnel_scribe {group['args']}] below, each example begins with reset: "
              "a new score):", RW) + 8
     for msg, says, _ in group["examples"]:
-        m = cv.msg(RX, ey, msg, width=RW - 2)
+        m = cv.msg(msg, width=RW - 2, at=(RX, ey))
         ey += msg_h(msg, RW - 2) + 4
-        s = cv.obj(RX, ey, f"s {snd}")
-        cv.c(m, 0, s)
-        ey = max(ey + 20, say(RX + 56, ey, says, RW - 8)) + 8
-    r = cv.obj(RX, ey + 4, f"r {snd}")
-    sb = cv.obj(RX, ey + 30, f"quirnel_scribe {group['args']}")
-    pr = cv.obj(RX + 170, ey + 60, f"print {group['name']}")
-    cv.c(r, 0, sb)
-    cv.c(sb, 3, pr)
-    cv.h = max(bottom, say(RX, ey + 90, PRINTED, RW)) + 20
+        cv.obj(f"s {snd}", m, at=(RX, ey))
+        ey = max(ey + 20, say(cv, RX + 56, ey, says, RW - 8)) + 8
+    scribe = cv.obj(f"quirnel_scribe {group['args']}", cv.obj(f"r {snd}", at=(RX, ey + 4)), at=(RX, ey + 30))
+    cv.obj(f"print {group['name']}", scribe[3], at=(RX + 170, ey + 60))
+    cv.window[2] = RX + RW * CH + 20
+    cv.window[3] = max(bottom, say(cv, RX, ey + 90, PRINTED, RW)) + 20
     return cv
 
 

@@ -32,7 +32,7 @@ from difflib import SequenceMatcher
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "transcribe"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pdplay"))
 import score_stream  # noqa: E402
 import midifile      # noqa: E402
 import musicxml      # noqa: E402

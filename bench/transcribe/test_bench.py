@@ -8,7 +8,7 @@ from fractions import Fraction as F
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "transcribe"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pdplay"))
 import abctunes, bench, gentunes, midifile, musicxml, score_stream  # noqa: E402
 from perform import Condition, Performance, exact, FIRST_BAR_MS, STYLES  # noqa: E402
 from tunes import Bar, Note, Tune  # noqa: E402

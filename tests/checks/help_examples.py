@@ -4,35 +4,31 @@ compares what is written with what the example's comment says it writes:
 the rule subpatches' examples and the top-level ones of both help patches.
 [quirnel_transcribe]'s examples are read twice: from its written-notes
 outlet and from the score view's stream, which must agree.
-  check_examples.py BUILDDIR"""
+  help_examples.py BUILDDIR"""
 import os, subprocess, sys, tempfile
 from fractions import Fraction
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(here, "..", "..", "tests", "transcribe"))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "patches"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "pdplay"))
+import pdpatch  # noqa: E402
 import scribe_rules as R  # noqa: E402
 import score_stream  # noqa: E402
 
-PATCH = """#N canvas 0 0 400 300 12;
-#X obj 10 10 loadbang;
-#X msg 10 40 {msg};
-#X obj 10 80 {obj};
-#X obj 10 120 print notes;
-#X obj 200 120 print score;
-#X connect 0 0 1 0;
-#X connect 1 0 2 0;
-#X connect 2 {notes} 3 0;
-#X connect 2 0 4 0;
-"""
 
-
-def escape(msg):
-    return msg.replace(",", " \\,").replace("$", "\\$")
+def example_patch(obj, notes_outlet, msg):
+    """the example's message into OBJ at load, its written notes and the
+    score view's stream printed"""
+    top = pdpatch.Canvas((0, 0, 400, 300))
+    played = top.obj(obj, top.msg(msg, top.obj("loadbang"), width=60))
+    top.obj("print notes", played[notes_outlet])
+    top.obj("print score", played)
+    return top.layout()
 
 
 def play(build, obj, notes_outlet, msg, tmp):
     patch = os.path.join(tmp, "example.pd")
-    open(patch, "w").write(PATCH.format(msg=escape(msg), obj=obj, notes=notes_outlet))
+    example_patch(obj, notes_outlet, msg).save(patch)
     p = subprocess.run(["pd", "-nogui", "-batch", "-noprefs", "-stderr", "-path", build, "-open", patch,
                         "-send", "pd quit"], capture_output=True, text=True, timeout=60)
     out = p.stderr.splitlines()

@@ -13,6 +13,7 @@ file's canvases with every box's text, place and drawn size."""
 from .escape import escape, unescape
 from .patch import CHAR, LINE, MAX_WINDOW, WRAP, Box, Canvas, Outlet, abstraction_page
 from .reader import parse, read, records
+from .layout import all_faults, faults
 
 __all__ = ["escape", "unescape", "Canvas", "Box", "Outlet", "read", "parse", "records",
-           "abstraction_page", "CHAR", "LINE", "WRAP", "MAX_WINDOW"]
+           "abstraction_page", "faults", "all_faults", "CHAR", "LINE", "WRAP", "MAX_WINDOW"]

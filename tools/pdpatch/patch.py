@@ -7,7 +7,7 @@ without `at=(x, y)` are placed by `canvas.layout()`."""
 import os
 import textwrap
 
-from .escape import escape, unescape
+from .escape import _tokens, escape, unescape
 
 # Pd's font 12 as the layout reads it: 7 px a character, 15 px a line, a
 # box 60 characters wide unless given a width
@@ -52,7 +52,9 @@ class Box:
 
     @property
     def words(self):
-        return self.text.split()
+        """the words of the text; an escaped space ("play\\ again") stays
+        in its word"""
+        return [w for w in _tokens(self.text)]
 
     def lines(self):
         """the lines Pd shows: a break after each semicolon, then at the
@@ -72,18 +74,16 @@ class Box:
         cls = w[0] if w else ""
         if self.kind == "raw":
             return 0, 0
-        if self.kind == "obj" and cls in ("tgl", "bng") and len(w) > 1:
-            s = float(w[1])
-            return s, s
-        if self.kind == "obj" and cls == "cnv" and len(w) > 3:
-            return float(w[2]), float(w[3])
+        gui = _gui(cls, w) if self.kind == "obj" else None
+        if gui:
+            return gui[0]
         if self.kind in ("floatatom", "symbolatom", "listbox"):
             chars = int(float(w[0])) if w else 0
             return (chars or (5 if self.kind == "floatatom" else 10)) * CHAR + 4, LINE + 4
         if self.canvas is not None and self.canvas.graph_on_parent:
             return self.canvas.coords[4], self.canvas.coords[5]
         if self.kind == "obj" and folders:
-            page = abstraction_page(cls, folders)
+            page = abstraction(cls, folders)[0]
             if page:
                 # a view given its size ("-size W H", as [quirnel_score] takes it)
                 if "-size" in w[1:-2]:
@@ -102,33 +102,90 @@ class Box:
         (x1, y1, x2, y2)"""
         w, h = self.size(folders)
         out = [(self.x, self.y, self.x + w, self.y + h)]
-        words, cls = self.words, (self.words[0] if self.words else "")
-        if self.kind == "obj" and cls in ("tgl", "bng") and len(words) > 8:
-            k = 5 if cls == "tgl" else 7      # the label, then its x offset
-            label, dx = words[k].replace("\\ ", " "), float(words[k + 1])
-            if label != "empty":
-                out.append((self.x + dx, self.y, self.x + dx + len(label) * CHAR, self.y + h))
-        elif self.kind == "obj" and cls == "cnv" and len(words) > 8 and words[6] != "empty":
-            lx, ly = self.x + float(words[7]), self.y + float(words[8])
-            out.append((lx, ly - 8, lx + len(words[6]) * CHAR, ly + 8))
+        gui = _gui(self.words[0], self.words) if self.kind == "obj" and self.words else None
+        if gui and gui[1]:
+            label, dx, dy, font = gui[1]
+            if label not in ("empty", ""):
+                # an IEM label is drawn from its offset, centred on its height
+                cw = max(5, round(float(font) * 0.6))
+                x, y = self.x + float(dx), self.y + float(dy)
+                out.append((x, y - 8, x + len(label.replace("\\ ", " ")) * cw, y + 8))
         return out
 
+    def ports(self, folders=()):
+        """the inlets and outlets known to the box: a subpatch's or an
+        abstraction's [inlet]s and [outlet]s, (0, 0) when not known"""
+        if self.canvas is not None:
+            return self.canvas.ports()
+        if self.kind == "obj" and folders and self.words:
+            return abstraction(self.words[0], folders)[1]
+        return (0, 0)
 
-_pages = {}
+    def label(self):
+        """the box as a fault line names it"""
+        noun = {"obj": "box", "msg": "message", "text": "comment", "floatatom": "number box",
+                "symbolatom": "symbol box", "listbox": "list box"}.get(self.kind, "data")
+        t = self.text if len(self.text) <= 40 else self.text[:37] + "..."
+        return f'{noun} "{t}"'
+
+
+# where an IEM GUI keeps its size and its label: (width, height) as indices
+# of its words (or a rule), then the label, its x and y offsets and its font
+# size
+_GUI = {
+    "bng": ((1, 1), (7, 8, 9, 11)),
+    "tgl": ((1, 1), (5, 6, 7, 9)),
+    "cnv": ((2, 3), (6, 7, 8, 10)),
+    "nbx": (None, (9, 10, 11, 13)),
+    "hsl": ((1, 2), (9, 10, 11, 13)),
+    "vsl": ((1, 2), (9, 10, 11, 13)),
+    "hradio": ("h", (7, 8, 9, 11)),
+    "vradio": ("v", (7, 8, 9, 11)),
+    "hdl": ("h", (7, 8, 9, 11)),
+    "vdl": ("v", (7, 8, 9, 11)),
+    "vu": ((1, 2), (4, 5, 6, 8)),
+}
+
+
+def _gui(cls, w):
+    """((w, h), (label, dx, dy, font) or None) of an IEM GUI box, or None
+    for another class"""
+    if cls not in _GUI or len(w) < 4:
+        return None
+    size, label = _GUI[cls]
+    f = lambda i: float(w[i])
+    if size is None:                 # a number box: digits, and half its height for the triangle
+        wh = (f(1) * CHAR + f(2) / 2 + 4, f(2))
+    elif size in ("h", "v"):         # a row or a column of cells
+        wh = (f(1) * f(4), f(1)) if size == "h" else (f(1), f(1) * f(4))
+    else:
+        wh = (f(size[0]), f(size[1]))
+    lab = tuple(w[i] for i in label) if len(w) > max(label) else None
+    return wh, lab
+
+
+_abstractions = {}
+
+
+def abstraction(name, folders):
+    """the graph-on-parent size (or None) and the (inlets, outlets) of
+    abstraction NAME found in `folders`; (None, (0, 0)) when none is"""
+    for d in folders:
+        path = os.path.join(d, name + ".pd")
+        if os.path.exists(path):
+            if path not in _abstractions:
+                from .reader import read
+                top = read(path)
+                page = (top.coords[4], top.coords[5]) if top.graph_on_parent else None
+                _abstractions[path] = (page, top.ports())
+            return _abstractions[path]
+    return None, (0, 0)
 
 
 def abstraction_page(name, folders):
     """the graph-on-parent size of abstraction NAME found in `folders`, or
     None"""
-    for d in folders:
-        path = os.path.join(d, name + ".pd")
-        if os.path.exists(path):
-            if path not in _pages:
-                from .reader import read
-                top = read(path)
-                _pages[path] = (top.coords[4], top.coords[5]) if top.graph_on_parent else None
-            return _pages[path]
-    return None
+    return abstraction(name, folders)[0]
 
 
 def _source(x):
@@ -219,6 +276,20 @@ class Canvas:
     def graph_on_parent(self):
         return bool(self.coords) and len(self.coords) > 6 and float(self.coords[6]) != 0
 
+    def ports(self):
+        """how many [inlet]s and [outlet]s this canvas has"""
+        words = [b.words[0] for b in self.boxes if b.kind == "obj" and b.words]
+        return (sum(w in ("inlet", "inlet~") for w in words), sum(w in ("outlet", "outlet~") for w in words))
+
+    def walk(self, path=()):
+        """(where, canvas) for this canvas and every subpatch in it, depth
+        first; `where` names the way down ("patch.pd > pd inner")"""
+        path = path + (self.box.text if self.box is not None else (self.name or ""),)
+        yield " > ".join(p for p in path if p), self
+        for b in self.boxes:
+            if b.canvas is not None:
+                yield from b.canvas.walk(path)
+
     def canvases(self):
         """this canvas and every subpatch in it, depth first"""
         yield self
@@ -234,15 +305,16 @@ class Canvas:
         return None
 
     # ------------------------------------------------------------- layout
-    def layout(self, max_size=MAX_WINDOW, margin=20, gap=12, column_gap=30, deep=True):
+    def layout(self, max_size=MAX_WINDOW, margin=20, gap=12, column_gap=30, deep=True, area=None):
         """places every box not placed by hand: one column after another in
         the order made, each box under the one before, a new column when
         the window's height is reached (or at column()); a long text wraps
         at 60 characters. Boxes placed by hand stay, and a column goes
         round them. The window is then sized to hold everything, no larger
-        than max_size where the boxes allow. Subpatches are laid out too."""
+        than max_size where the boxes allow. `area` (x1, y1, x2, y2) keeps
+        the columns to a part of the window. Subpatches are laid out too."""
         from .layout import place
-        place(self, max_size, margin, gap, column_gap)
+        place(self, max_size, margin, gap, column_gap, area)
         if deep:
             for b in self.boxes:
                 if b.canvas is not None:

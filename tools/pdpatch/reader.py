@@ -10,8 +10,9 @@ _WIDTH = re.compile(r"(?<!\\), f (\d+)$")
 
 
 def records(text):
-    """the records of a patch file, without their closing ';'"""
-    return [r.strip() for r in re.split(r"(?<!\\);[ \t]*(?:\n|$)", text) if r.strip()]
+    """the records of a patch file, without their closing ';': Pd ends a
+    record at every semicolon not escaped, wherever the line breaks"""
+    return [r.strip() for r in re.split(r"(?<!\\);", text) if r.strip()]
 
 
 def _float(s):

@@ -116,7 +116,8 @@ class ReadBack(unittest.TestCase):
             with self.subTest(patch=rel):
                 path = os.path.join(root, rel)
                 top = pdpatch.read(path)
-                text = open(path).read()
+                with open(path) as f:
+                    text = f.read()
                 self.assertEqual(sum(1 for _ in top.canvases()), text.count("#N canvas"))
                 self.assertEqual(sum(len(c.connections) for c in top.canvases()), text.count("#X connect"))
 
@@ -135,6 +136,28 @@ class Layout(unittest.TestCase):
             self.assertEqual(overlaps(c), [])
         self.assertLessEqual(top.window[3], pdpatch.MAX_WINDOW[1])
         self.assertLessEqual(top.window[2], pdpatch.MAX_WINDOW[0])
+
+    def test_fanned_wires_run_through_no_box(self):
+        c = pdpatch.Canvas()
+        steps = c.obj("t b b b", c.obj("r go"))
+        for k in (2, 1, 0):
+            c.obj("s done", c.obj("list trim", c.obj(f"list prepend {k}", steps[k])))
+        c.obj("print all", [steps, steps[2]])
+        c.layout()
+        self.assertEqual(pdpatch.all_faults(c), [])
+
+    def test_faults_name_what_is_wrong(self):
+        c = pdpatch.Canvas((0, 0, 300, 200))
+        top = c.obj("loadbang", at=(20, 20))
+        c.obj("print in the way", at=(10, 60))
+        c.obj("print end", top, at=(20, 120))
+        c.obj("print far", at=(280, 20))
+        c.window[3] = 800
+        found = pdpatch.faults(c)
+        self.assertEqual(len(found), 3, found)
+        self.assertIn("more than 1280 x 720", found[0])
+        self.assertIn('box "print far" at 280 20 to 349 39 stands past the window\'s edge', found[1])
+        self.assertIn('the wire from box "loadbang" to box "print end" crosses box "print in the way"', found[2])
 
     def test_columns_in_the_order_made(self):
         c = pdpatch.Canvas()

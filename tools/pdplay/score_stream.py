@@ -6,27 +6,26 @@ the real host to get that stream. Used by the transcription tests and the
 benchmark."""
 import os
 import subprocess
+import sys
 from fractions import Fraction
 
-# [quirnel_transcribe] fed by a [qlist] of "wait transcribe-in message;"
-# lines in logical time, every value printed as "score: NAME value...";
-# the qlist's end quits Pd.
-HARNESS = """#N canvas 0 0 400 300 12;
-#X obj 10 10 loadbang;
-#X msg 10 40 read play.txt \\, bang;
-#X obj 10 70 qlist;
-#X obj 10 100 r transcribe-in;
-#X obj 10 130 quirnel_transcribe {args};
-#X obj 10 160 print score;
-#X msg 200 100 \\; pd quit;
-#X obj 200 160 print written;
-#X connect 0 0 1 0;
-#X connect 1 0 2 0;
-#X connect 2 1 6 0;
-#X connect 3 0 4 0;
-#X connect 4 0 5 0;
-#X connect 4 2 7 0;
-"""
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pdpatch  # noqa: E402
+
+
+def harness(args):
+    """[quirnel_transcribe ARGS] fed by a [qlist] of "wait transcribe-in
+    message;" lines in logical time, every value printed as "score:
+    NAME value...", the written notes as "written: ..."; the qlist's end
+    quits Pd"""
+    top = pdpatch.Canvas((0, 0, 400, 300))
+    player = top.obj("qlist", top.msg("read play.txt, bang", top.obj("loadbang")))
+    top.msg("; pd quit", player[1])
+    transcribe = top.obj("quirnel_transcribe " + args, top.obj("r transcribe-in"))
+    top.obj("print score", transcribe)
+    top.obj("print written", transcribe[2])
+    return top.layout()
+
 
 ERROR_WORDS = ("error", "couldn't create", "bad arguments", "no method", "nomethod")
 
@@ -44,7 +43,7 @@ def play_full(build, args, qlist, tmp, timeout):
     'rest ...' a line"""
     open(os.path.join(tmp, "play.txt"), "w").write(qlist)
     patch = os.path.join(tmp, "harness.pd")
-    open(patch, "w").write(HARNESS.format(args=args))
+    harness(args).save(patch)
     p = subprocess.run(["pd", "-nogui", "-batch", "-noprefs", "-stderr", "-path", build,
                         "-open", patch], capture_output=True, text=True, timeout=timeout)
     out = p.stderr.splitlines()
