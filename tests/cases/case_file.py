@@ -51,7 +51,9 @@ def read(path, inlets=(), kinds=()):
     """reads a case; `inlets` names the runner's inlets past the left one,
     `kinds` the sections it compares"""
     case, section = Case(path), None
-    for n, line in enumerate(open(path).read().split("\n"), 1):
+    with open(path) as f:
+        text = f.read()
+    for n, line in enumerate(text.split("\n"), 1):
         s = line.strip()
         if not s or s.startswith("#"):
             continue
@@ -119,11 +121,13 @@ def compare(case, got, console=()):
 def rewrite(path, kind, lines):
     """puts `lines` in place of section `expect KIND` of the case file;
     everything else stays as written"""
-    text = open(path).read().split("\n")
+    with open(path) as f:
+        text = f.read().split("\n")
     start = text.index(f"expect {kind}")
     end = start + 1
     while end < len(text) and not text[end].startswith("expect"):
         end += 1
     keep = text[:start + 1] + lines + text[end:]
-    open(path, "w").write("\n".join(keep).rstrip("\n") + "\n")
+    with open(path, "w") as f:
+        f.write("\n".join(keep).rstrip("\n") + "\n")
 

@@ -21,16 +21,16 @@ import sys
 import tempfile
 
 
-def _root():
+def _cases_folder():
     here = os.path.dirname(os.path.abspath(__file__))
     while not os.path.exists(os.path.join(here, "tests", "cases", "case_file.py")):
         here = os.path.dirname(here)
-    return here
+    return os.path.join(here, "tests", "cases")
 
 
-sys.path[:0] = [os.path.join(_root(), "tests", "cases"), os.path.join(_root(), "tools", "pdplay")]
+sys.path.insert(0, _cases_folder())
 import case_file  # noqa: E402
-import score_stream  # noqa: E402
+from pdplay import score_stream  # noqa: E402
 
 KINDS = ("music", "pieces", "written", "console")
 
