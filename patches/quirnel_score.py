@@ -24,7 +24,7 @@ SPACE = 8            # units between staff lines, as the engraved score counts t
 W, H = 760, 600      # the view at creation, pixels (the engraved score's own default)
 # the counter's outlets, left to right
 OUTLETS = ('off rhy dur grp gcount tie bm rest rhyrest bar slave numer denom tail tuple bpm g_obj n_obj '
-        'debugger groupid artic dyn revise').split()
+           'debugger groupid artic dyn revise').split()
 # the view's own messages, for the engraved score; the rest go to the counter
 VIEW_MESSAGES = 'clear clef scale key write page end size staff'.split()
 

@@ -27,7 +27,7 @@ def build():
     # by name (the left one climbing the page's margin, the right one from
     # beside the page); the scribe and its wiring stand right of the page,
     # placed so that no wire crosses a box or a comment
-    top = pdpatch.Canvas((80, 40, 1270, 560))
+    top = pdpatch.Canvas((10, 40, 1270, 560))
     view = top.obj("quirnel_score -size 760 480", at=(10, 10))
     top.connect(top.obj("r $0-score", at=(2, 520)), view, 0)
     top.connect(top.obj("r $0-pitch", at=(800, 0)), view, 1)
