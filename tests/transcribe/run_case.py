@@ -21,14 +21,10 @@ import sys
 import tempfile
 
 
-def _cases_folder():
-    here = os.path.dirname(os.path.abspath(__file__))
-    while not os.path.exists(os.path.join(here, "tests", "cases", "case_file.py")):
-        here = os.path.dirname(here)
-    return os.path.join(here, "tests", "cases")
-
-
-sys.path.insert(0, _cases_folder())
+# the shared case parser lies in tests/cases/: beside this runner's folder,
+# or above it once the cases are grouped there
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, ".."), os.path.join(HERE, "..", "cases")]
 import case_file  # noqa: E402
 from pdplay import score_stream  # noqa: E402
 
