@@ -20,23 +20,7 @@ from fractions import Fraction as F
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # the schema check, and the readers of the stream and of MusicXML
-from musicxml_check import SKIP, valid, score_stream, musicxml  # noqa: E402
-
-# a patch fed by "kept-in" (its first inlet) and "kept-pitch" (the second,
-# when it has one) from a qlist, which quits Pd at its end
-HARNESS = """#N canvas 0 0 600 400 12;
-#X obj 10 10 loadbang;
-#X msg 10 40 read play.txt \\, bang;
-#X obj 10 70 qlist;
-#X obj 10 100 r kept-in;
-#X obj 10 130 {obj};
-#X obj 200 100 r kept-pitch;
-#X msg 200 300 \\; pd quit;
-#X connect 0 0 1 0;
-#X connect 1 0 2 0;
-#X connect 2 1 6 0;
-#X connect 3 0 4 0;
-{pitch}"""
+from musicxml_check import SKIP, valid, score_stream, musicxml, played_canvas  # noqa: E402
 
 # D major at 120 (a quarter 500 ms): D F# over a chord A+D, a B tied over
 # the bar line, C# and A# (written as sharps in a sharp key), a D held for
@@ -62,7 +46,10 @@ def run(build, folder, obj, lines, with_pitch=False):
     os.makedirs(folder, exist_ok=True)
     open(os.path.join(folder, "play.txt"), "w").write("\n".join(lines) + "\n0;\n")
     patch = os.path.join(folder, "harness.pd")
-    open(patch, "w").write(HARNESS.format(obj=obj, pitch="#X connect 5 0 4 1;\n" if with_pitch else ""))
+    # fed by "kept-in" (its first inlet) and "kept-pitch" (the second)
+    top = played_canvas()
+    top.obj(obj, top.obj("r kept-in"), top.obj("r kept-pitch") if with_pitch else None)
+    top.layout().save(patch)
     # Pd runs in another folder than the patch's, so a file named from
     # where Pd runs lands elsewhere
     p = subprocess.run(["pd", "-nogui", "-batch", "-noprefs", "-stderr", "-path", build, "-open", patch],

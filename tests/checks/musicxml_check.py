@@ -23,74 +23,55 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "pdplay"))
 sys.path.insert(0, os.path.join(ROOT, "bench", "transcribe"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import pdpatch       # noqa: E402
 import score_stream  # noqa: E402
 import musicxml      # noqa: E402
 
 SKIP = 77
 
-# [quirnel_score] fed by a qlist: "phrase-in" to its left inlet, "phrase-pitch"
-# to its right inlet (and printed, in order), "phrase-meta" only printed
-# (the key and clef lines are the engraved score's, not the view's); the
-# same stream goes into [quirnel_engrave 4 4], which "phrase-engrave"
-# tells to write its file at the end
-PHRASE_HARNESS = """#N canvas 0 0 600 400 12;
-#X obj 10 10 loadbang;
-#X msg 10 40 read play.txt \\, bang;
-#X obj 10 70 qlist;
-#X obj 10 100 r phrase-in;
-#X obj 10 200 quirnel_score 4 4;
-#X obj 10 260 print score;
-#X obj 200 100 r phrase-pitch;
-#X obj 200 130 t f f;
-#X obj 300 160 list prepend pitch;
-#X obj 300 185 list trim;
-#X obj 400 100 r phrase-meta;
-#X msg 400 300 \\; pd quit;
-#X obj 10 330 quirnel_engrave 4 4;
-#X obj 200 300 r phrase-engrave;
-#X connect 0 0 1 0;
-#X connect 1 0 2 0;
-#X connect 2 1 11 0;
-#X connect 4 0 12 0;
-#X connect 7 0 12 1;
-#X connect 10 0 12 0;
-#X connect 13 0 12 0;
-#X connect 3 0 4 0;
-#X connect 4 0 5 0;
-#X connect 6 0 7 0;
-#X connect 7 0 4 1;
-#X connect 7 1 8 0;
-#X connect 8 0 9 0;
-#X connect 9 0 5 0;
-#X connect 10 0 5 0;
-"""
+def played_canvas():
+    """a patch that plays its folder's play.txt from a [qlist] once it
+    opens, Pd quitting at the qlist's end"""
+    top = pdpatch.Canvas((0, 0, 600, 400))
+    top.msg("; pd quit", top.obj("qlist", top.msg("read play.txt, bang", top.obj("loadbang")))[1])
+    return top
 
-# [quirnel_scribe] playing into [quirnel_score] as [quirnel_transcribe]
-# does, the pitches printed in the stream
-TUNE_HARNESS = """#N canvas 0 0 600 400 12;
-#X obj 10 10 loadbang;
-#X msg 10 40 read play.txt \\, bang;
-#X obj 10 70 qlist;
-#X obj 10 100 r transcribe-in;
-#X obj 10 130 quirnel_scribe {args};
-#X obj 10 200 quirnel_score;
-#X obj 10 260 print score;
-#X obj 200 160 t f f;
-#X obj 300 180 list prepend pitch;
-#X obj 300 205 list trim;
-#X msg 400 300 \\; pd quit;
-#X connect 0 0 1 0;
-#X connect 1 0 2 0;
-#X connect 2 1 10 0;
-#X connect 3 0 4 0;
-#X connect 4 0 5 0;
-#X connect 4 1 7 0;
-#X connect 7 0 5 1;
-#X connect 7 1 8 0;
-#X connect 8 0 9 0;
-#X connect 9 0 6 0;
-#X connect 5 0 6 0;
-"""
+
+def pitch_split(top, source):
+    """each pitch from `source` on to where it goes (outlet 0 of the
+    first box given back) and, as "pitch N", to the stream's print (the
+    second): the pitches stand in the stream beside the notes they sound"""
+    split = top.obj("t f f", source)
+    return split, top.obj("list trim", top.obj("list prepend pitch", split[1]))
+
+
+def phrase_patch():
+    """[quirnel_score] fed by a qlist: "phrase-in" to its left inlet,
+    "phrase-pitch" to its right inlet (and printed, in order),
+    "phrase-meta" only printed (the key and clef lines are the engraved
+    score's, not the view's); the same stream goes into
+    [quirnel_engrave 4 4], each value before it is printed, and
+    "phrase-engrave" tells it to write its file at the end"""
+    top = played_canvas()
+    score = top.obj("quirnel_score 4 4", top.obj("r phrase-in"))
+    split, said = pitch_split(top, top.obj("r phrase-pitch"))
+    meta = top.obj("r phrase-meta")
+    top.obj("quirnel_engrave 4 4", [score, meta, top.obj("r phrase-engrave")], split[0])
+    top.connect(split, score, 1)
+    top.obj("print score", [score, said, meta])
+    return top.layout().dumps()
+
+
+def tune_patch(args):
+    """[quirnel_scribe] playing into [quirnel_score] as [quirnel_transcribe]
+    does, the pitches printed in the stream"""
+    top = played_canvas()
+    scribe = top.obj("quirnel_scribe " + args, top.obj("r transcribe-in"))
+    split, said = pitch_split(top, scribe[1])
+    top.obj("print score", [said, top.obj("quirnel_score", scribe, split)])
+    return top.layout().dumps()
+
 
 # Every kind of score object: 4/4 in D major, sixteenths under beams with
 # accidentals, a chord, a hairpin and a terraced mark, a tempo, the four
@@ -309,12 +290,12 @@ def main():
         return SKIP
     os.makedirs(tmp, exist_ok=True)
     fails = []
-    lines = run_pd(build, PHRASE_HARNESS, phrase_qlist(), tmp, "phrase")
+    lines = run_pd(build, phrase_patch(), phrase_qlist(), tmp, "phrase")
     fails += check("phrase", lines, tool, schema, tmp)
     if not os.path.exists(os.path.join(tmp, "phrase", "class.musicxml")):
         fails.append("phrase: [quirnel_engrave] in Pd wrote no file")
     args, ql = tune_qlist(tmp)
-    lines = run_pd(build, TUNE_HARNESS.format(args=args), ql, tmp, "tune")
+    lines = run_pd(build, tune_patch(args), ql, tmp, "tune")
     fails += check("tune", lines, tool, schema, tmp)
     for f in fails:
         print(f)

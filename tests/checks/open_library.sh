@@ -10,16 +10,15 @@ home=$1 lib=$2 absdir=$3
 patch=$(mktemp -d)/uses-quirnel.pd
 classes=$(cd "$lib" && ls *.l_amd64 | sed 's/\.l_amd64$//')
 abstractions=$( [ -d "$absdir" ] && cd "$absdir" && ls *.pd 2>/dev/null | sed 's/\.pd$//' || true)
-{
-  echo "#N canvas 0 0 600 400 12;"
-  echo "#X declare -path quirnel;"
-  echo "#X obj 10 10 declare -path quirnel;"
-  y=40
-  for name in $classes $abstractions; do
-    echo "#X obj 10 $y $name;"
-    y=$((y + 30))
-  done
-} >"$patch"
+root=$(cd "$(dirname "$0")" && while [ ! -d tools/pdpatch ] && [ "$PWD" != / ]; do cd ..; done && pwd)
+PYTHONPATH=$root/tools python3 - "$patch" $classes $abstractions <<'PY'
+import sys, pdpatch
+top = pdpatch.Canvas()
+top.declares.append("declare -path quirnel")
+for name in ["declare -path quirnel"] + sys.argv[2:]:
+    top.obj(name)
+top.layout().save(sys.argv[1])
+PY
 out=$(HOME=$home timeout -k 5 60 pd -nogui -batch -noprefs -verbose -stderr -open "$patch" \
       -send "pd quit" 2>&1 </dev/null) || { echo "$out"; echo "pd failed on $patch"; exit 1; }
 out=$(echo "$out" | sed 's|//*|/|g')

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
+#include <functional>
 #include <algorithm>
 #include <sstream>
 
@@ -21,35 +21,53 @@ std::string slug(const std::string &name);
 
 namespace {
 
-// One message or creation argument list as patch text: the special floats
-// come from the patch's own arithmetic, as $1 (inf), $2 (-inf), $3 (nan).
-std::string patch_atoms(const std::string &text) {
-    std::istringstream in(text);
-    std::string tok, out;
-    while (in >> tok) {
-        if (tok == "inf")
-            tok = "\\$1";
-        else if (tok == "-inf")
-            tok = "\\$2";
-        else if (tok == "nan")
-            tok = "\\$3";
-        out += (out.empty() ? "" : " ") + tok;
+// The case as the lines that scenario_patch.py, beside this file, reads to
+// write its patch with the project's one patch library: the patch's shape,
+// its special floats and its runs of one logical time are described there.
+std::string patch_spec(const File &f, const Case &c) {
+    std::ostringstream s;
+    s << "class " << f.cls << (c.args.empty() ? "" : " ") << c.args << "\n";
+    for (const std::string &o : f.outlets)
+        s << "outlet " << o << "\n";
+    // a wait after the last message still delays the end
+    for (size_t i = 0; i < c.waits.size() && i <= c.messages.size(); ++i) {
+        if (c.waits[i] > 0)
+            s << "wait " << c.waits[i] << "\n";
+        if (i < c.messages.size())
+            s << "send " << c.messages[i] << "\n";
     }
-    return out;
+    return s.str();
+}
+
+// Debian's own Python, as the tests' CMake prefers it, and started bare
+// (-I -S: no site packages; the script needs the standard library alone):
+// a Python manager's shim first on PATH, or the site's start, can take
+// longer than the whole run in Pd, and there is one start a case.
+bool write_patch(const std::string &spec, const std::string &file) {
+    const char *python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    std::string script = __FILE__;
+    script = script.substr(0, script.rfind('/') + 1) + "scenario_patch.py";
+    FILE *pipe = popen((std::string(python) + " -I -S '" + script + "' '" + file + "'").c_str(), "w");
+    if (!pipe)
+        return false;
+    const bool sent = std::fputs(spec.c_str(), pipe) >= 0;
+    const int status = pclose(pipe);
+    return sent && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
 
-std::vector<std::string> run_pd(const std::string &patch, bool *finished) {
+std::vector<std::string> run_pd(const std::function<bool(const std::string &)> &write,
+                                bool *finished) {
     char dir[] = "/tmp/quirnel-pd-XXXXXX";
     std::vector<std::string> out;
     *finished = false;
     if (!mkdtemp(dir))
         return out;
     std::string file = std::string(dir) + "/case.pd";
-    {
-        std::ofstream p(file);
-        p << patch;
+    if (!write(file)) {
+        rmdir(dir);
+        return out;
     }
     // The host runs headless; a time limit turns a hang into a failure.
     std::string cmd = std::string("timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path '") +
@@ -77,85 +95,19 @@ std::vector<std::string> run_pd(const std::string &patch, bool *finished) {
 }
 
 std::vector<std::string> run_real(const File &f, const Case &c, std::string *problem) {
-    // The object under test is created by a message to the canvas when the
-    // patch has loaded, so that its creation lines (and the banner) come in
-    // the trace in their true place, and its arguments may be special floats.
-    int n = static_cast<int>(f.outlets.size());
-    std::ostringstream p;
-    p << "#N canvas 0 50 900 700 10;\n";
-    p << "#X obj 10 10 r qtest_in;\n";                                   // 0
-    for (int i = 0; i < n; ++i)
-        p << "#X obj " << 10 + 90 * (i % 8) << " " << 300 + 30 * (i / 8) << " print "
-          << f.outlets[i] << ";\n";                                       // 1..n
-    p << "#X obj 10 600 r qtest_end;\n";                                  // n+1
-    p << "#X obj 10 630 print qtest;\n";                                  // n+2
-    p << "#X obj 400 10 loadbang;\n";                                     // n+3
-    p << "#X msg 400 40 1e+39;\n";                                        // n+4
-    p << "#X obj 400 70 t f f f;\n";                                      // n+5
-    p << "#X obj 500 100 * 0;\n";                                         // n+6
-    p << "#X obj 450 100 * -1;\n";                                        // n+7
-    p << "#X obj 400 130 pack f f f;\n";                                  // n+8
-    // The messages in runs of one logical time: each wait begins a run,
-    // sent by a [delay] that the run before starts once its last message is
-    // out, with the special floats from a [list append] (4 objects a run).
-    std::vector<size_t> runs{0};       // each run's first message
-    std::vector<double> delays{0};     // the wait before it
-    for (size_t i = 0; i < c.waits.size() && i <= c.messages.size(); ++i)
-        if (c.waits[i] > 0) {
-            runs.push_back(i);
-            delays.push_back(c.waits[i]);
-        }
-    const int nruns = static_cast<int>(runs.size());
-    const int k = n + 10 + 4 * (nruns - 1);   // index of the object made by the message below
-    auto run_text = [&](int r) {
-        std::ostringstream t;
-        const size_t to = r + 1 < nruns ? runs[r + 1] : c.messages.size();
-        for (size_t i = runs[r]; i < to; ++i)
-            t << " \\; qtest_in " << patch_atoms(c.messages[i]);
-        if (r + 1 < nruns)
-            t << " \\; qtest_run" << r + 1 << " bang;\n";
-        else
-            t << " \\; qtest_end bang \\; pd quit;\n";
-        return t.str();
-    };
-    p << "#X msg 400 160 \\; pd-case.pd obj 10 100 " << f.cls;
-    if (!c.args.empty())
-        p << " " << patch_atoms(c.args);
-    p << " \\; pd-case.pd connect 0 0 " << k << " 0";
-    for (int i = 0; i < n; ++i)
-        p << " \\; pd-case.pd connect " << k << " " << i << " " << i + 1 << " 0";
-    p << run_text(0);                                                     // n+9
-    for (int r = 1; r < nruns; ++r) {
-        const int y = 10 + 100 * r;
-        p << "#X obj 600 " << y << " r qtest_run" << r << ";\n";            // n+10+4(r-1)
-        p << "#X obj 600 " << y + 25 << " delay " << delays[r] << ";\n";    // +1
-        p << "#X obj 600 " << y + 50 << " list append;\n";                 // +2
-        p << "#X msg 600 " << y + 75 << run_text(r);                        // +3
-    }
-    for (int r = 1; r < nruns; ++r) {
-        const int at = n + 10 + 4 * (r - 1);
-        p << "#X connect " << at << " 0 " << at + 1 << " 0;\n";
-        p << "#X connect " << at + 1 << " 0 " << at + 2 << " 0;\n";
-        p << "#X connect " << n + 8 << " 0 " << at + 2 << " 1;\n";
-        p << "#X connect " << at + 2 << " 0 " << at + 3 << " 0;\n";
-    }
-    p << "#X connect " << n + 1 << " 0 " << n + 2 << " 0;\n";
-    p << "#X connect " << n + 3 << " 0 " << n + 4 << " 0;\n";
-    p << "#X connect " << n + 4 << " 0 " << n + 5 << " 0;\n";
-    p << "#X connect " << n + 5 << " 2 " << n + 6 << " 0;\n";
-    p << "#X connect " << n + 5 << " 1 " << n + 7 << " 0;\n";
-    p << "#X connect " << n + 5 << " 0 " << n + 8 << " 0;\n";
-    p << "#X connect " << n + 6 << " 0 " << n + 8 << " 2;\n";
-    p << "#X connect " << n + 7 << " 0 " << n + 8 << " 1;\n";
-    p << "#X connect " << n + 8 << " 0 " << n + 9 << " 0;\n";
+    const std::string spec = patch_spec(f, c);
+    bool wrote = false;
     bool finished = false;
-    std::vector<std::string> out = run_pd(p.str(), &finished);
+    std::vector<std::string> out = run_pd(
+        [&](const std::string &file) { return wrote = write_patch(spec, file); }, &finished);
     if (!out.empty() && out.back() == "qtest: bang") {
         out.pop_back();
     } else {
         *problem = "the host did not reach the end of the case (crash, hang or early exit)";
     }
-    if (!finished && problem->empty())
+    if (!wrote)
+        *problem = "scenario_patch.py did not write the case's patch";
+    else if (!finished && problem->empty())
         *problem = "the host did not exit cleanly";
     return out;
 }

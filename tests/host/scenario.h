@@ -42,6 +42,7 @@
 
 #include <cstddef>
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,11 @@ void register_class(const std::string &cls);
 // file whose outlets line says otherwise fails, with none of its cases run.
 void register_class(const std::string &cls, const std::vector<std::string> &outlets);
 
-// Runs a patch text in the real host (the plug-in folder on its path) and
-// returns what it printed, one line each; *finished is false when the run
-// did not end cleanly (crash, hang or error exit).
-std::vector<std::string> run_pd(const std::string &patch, bool *finished);
+// Runs a patch in the real host (the plug-in folder on its path), once
+// `write` has written it at the file it is given, and returns what it
+// printed, one line each; *finished is false when the run did not end
+// cleanly (crash, hang or error exit) or the patch was not written.
+std::vector<std::string> run_pd(const std::function<bool(const std::string &)> &write,
+                                bool *finished);
 
 }  // namespace scenario
