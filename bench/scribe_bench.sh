@@ -16,6 +16,7 @@
 # (scripts/quirnel bench scribe builds first.)
 set -eu
 build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 repeats=${2:-1000}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -39,37 +40,24 @@ awk -v n="$repeats" 'BEGIN {
 }' >"$tmp/notes.txt"
 notes=$((repeats * 15))
 
-# patch NAME DEVICE...: the qlist, the clock and the device under test
+# patch NAME DEVICE...: the qlist, the clock and the devices under test,
+# each into the next
 patch() {
-  name=$1
-  shift
-  {
-    echo "#N canvas 0 0 600 400 12;"
-    echo "#X obj 10 10 loadbang;"
-    echo "#X obj 10 40 t b b b;"
-    echo "#X msg 200 70 read notes.txt;"
-    echo "#X obj 10 100 qlist;"
-    echo "#X obj 120 160 realtime;"
-    echo "#X obj 60 130 t b b;"
-    echo '#X msg 120 190 scribe bench: \$1 ms;'
-    echo "#X obj 120 220 print;"
-    echo "#X msg 300 190 \\; pd quit;"
-    echo "#X obj 10 260 r scribe-in;"
-    for obj in "$@"; do echo "#X obj 10 300 $obj;"; done
-    echo "#X connect 0 0 1 0;"
-    echo "#X connect 1 2 2 0;"
-    echo "#X connect 2 0 3 0;"
-    echo "#X connect 1 1 4 0;"
-    echo "#X connect 1 0 3 0;"
-    echo "#X connect 3 1 5 0;"
-    echo "#X connect 5 1 4 1;"
-    echo "#X connect 4 0 6 0;"
-    echo "#X connect 6 0 7 0;"
-    echo "#X connect 5 0 8 0;"
-    # the receiver into the first device, each device into the next
-    i=9
-    for obj in "$@"; do echo "#X connect $i 0 $((i + 1)) 0;"; i=$((i + 1)); done
-  } >"$tmp/$name.pd"
+  PYTHONPATH=$root/tools python3 - "$tmp/$1.pd" "$@" <<'PY'
+import sys, pdpatch
+top = pdpatch.Canvas()
+go = top.obj("t b b b", top.obj("loadbang"))
+# read the notes, start the clock, then play
+player = top.obj("qlist", [go, top.msg("read notes.txt", go[2])])
+done = top.obj("t b b", player[1])
+clock = top.obj("realtime", go[1], done[1])
+top.obj("print", top.msg("scribe bench: $1 ms", clock))
+top.msg("; pd quit", done[0])
+last = top.obj("r scribe-in")
+for device in sys.argv[3:]:
+    last = top.obj(device, last)
+top.layout().save(sys.argv[1])
+PY
 }
 patch empty
 patch alone "quirnel_scribe 120 4 4"

@@ -10,7 +10,7 @@ home=$1 lib=$2 absdir=$3
 patch=$(mktemp -d)/uses-quirnel.pd
 classes=$(cd "$lib" && ls *.l_amd64 | sed 's/\.l_amd64$//')
 abstractions=$( [ -d "$absdir" ] && cd "$absdir" && ls *.pd 2>/dev/null | sed 's/\.pd$//' || true)
-root=$(cd "$(dirname "$0")" && while [ ! -d tools/pdpatch ] && [ "$PWD" != / ]; do cd ..; done && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 PYTHONPATH=$root/tools python3 - "$patch" $classes $abstractions <<'PY'
 import sys, pdpatch
 top = pdpatch.Canvas()
