@@ -67,9 +67,10 @@ def plain(t):
 
 
 def wrapped(body, width):
-    """the lines Pd shows, and the longest: a break after each semicolon,
-    then at the width"""
-    parts = [p.strip() for p in re.split(r"\\;", body)]
+    """the lines Pd shows of a box's text (escapes undone), and the longest:
+    a break after each semicolon, then at the width"""
+    parts = [p.strip() + ";" for p in body.split(";")]
+    parts[-1] = parts[-1][:-1]
     lines = [l for p in parts if p for l in (textwrap.wrap(p, width, break_long_words=True) or [""])]
     return max(1, len(lines)), max((len(l) for l in lines), default=0)
 

@@ -19,6 +19,7 @@ CASES = {
     "sub_overlap.pd": 'sub_overlap.pd > pd inner: box "route head stem" overlaps comment',
     "wire_through.pd": 'wire_through.pd: the wire from message "bang" to box "print below" crosses box "print between"',
     "page_overlap.pd": 'page_overlap.pd: box "pd page" overlaps box "print inside-the-page"',
+    "semicolon_lines.pd": 'semicolon_lines.pd: comment "a comment of three lines; each semico..." overlaps',
     "view_overlap.pd": 'view_overlap.pd: box "view_abstraction" overlaps box "print inside-the-view"',
 }
 
