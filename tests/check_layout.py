@@ -11,8 +11,9 @@ abstraction's file in the patch's own folder or the given folders.
 import os, re, sys, textwrap
 from dataclasses import dataclass, field
 
-# a 1366 x 768 laptop screen, less the window's title bar and the desktop's
-# panel: what a help patch or a demo may take without hiding its bottom
+# what a patch may take on a 1366 x 768 laptop. Pd saves the canvas below
+# the window's menu bar (some 32 px more on screen, and the title bar above
+# that), so a patch that is to show whole keeps its window nearer 690 high.
 MAXW, MAXH = 1280, 720
 CH, LINE = 7, 15
 # Pd wraps a box without a width of its own at 60 characters
@@ -113,6 +114,21 @@ def gui_size(cls, w, x, y):
     return None
 
 
+def known_ports(cls, args):
+    """the inlets and outlets of a few of Pd's own classes whose count their
+    arguments give (0: as many as the wires use)"""
+    n = len(args)
+    if cls in ("route", "select", "sel"):
+        return (2 if n == 1 else 1, n + 1)
+    if cls in ("trigger", "t"):
+        return (1, n or 2)
+    if cls == "pack":
+        return (n or 2, 1)
+    if cls == "unpack":
+        return (1, n or 2)
+    return (0, 0)
+
+
 def page_and_ports(path):
     """an abstraction's page size (None without graph on parent) and its
     inlets and outlets"""
@@ -184,7 +200,7 @@ def make_box(r, dirs):
     if gui:
         return Box("gui", x, y, plain(body), width, gui[0], gui[1])
     text = plain(body)
-    size, ports = text_size(kind, text, width), (0, 0)
+    size, ports = text_size(kind, text, width), known_ports(cls, words[1:]) if kind == "obj" else (0, 0)
     f = next((os.path.join(d, cls + ".pd") for d in dirs if cls and os.path.exists(os.path.join(d, cls + ".pd"))), None)
     if f:
         page, ports = page_and_ports(f)

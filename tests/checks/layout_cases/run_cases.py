@@ -11,6 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = {
     "fits.pd": None,                      # subpatch, page, wires beside a comment
     "view_abstraction.pd": None,          # an abstraction's page, opened alone
+    "route_outlets.pd": None,             # [route a b c] has four outlets, two wired
     "overlap.pd": 'overlap.pd: box "metro 500" overlaps message "bang"',
     "past_right.pd": 'past_right.pd: message "a message too long for its place" at 1200 20 to 1434',
     "past_bottom.pd": 'past_bottom.pd: box "print low" at 20 710 to 89 729 stands past',
