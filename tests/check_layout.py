@@ -196,7 +196,10 @@ def make_box(r, dirs):
     if kind in ("floatatom", "symbolatom", "listbox"):
         chars = int(words[0]) or (5 if kind == "floatatom" else 10)
         return Box(kind, x, y, plain(body), width, (chars * CH + 4, LINE + 4))
-    gui = gui_size(cls, words, x, y) if len(words) > 1 else None
+    try:
+        gui = gui_size(cls, words, x, y)
+    except (IndexError, ValueError):
+        gui = None   # a GUI box saved without its settings: sized as text
     if gui:
         return Box("gui", x, y, plain(body), width, gui[0], gui[1])
     text = plain(body)
