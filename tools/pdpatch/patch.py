@@ -118,8 +118,10 @@ class Box:
         if self.canvas is not None:
             return self.canvas.ports()
         if self.kind == "obj" and folders and self.words:
-            return abstraction(self.words[0], folders)[1]
-        return (0, 0)
+            found = abstraction(self.words[0], folders)[1]
+            if found != (0, 0):
+                return found
+        return _own_ports(self.words) if self.kind == "obj" and self.words else (0, 0)
 
     def label(self):
         """the box as a fault line names it"""
@@ -152,6 +154,13 @@ def _gui(cls, w):
     for another class"""
     if cls not in _GUI or len(w) < 4:
         return None
+    try:
+        return _gui_of(cls, w)
+    except (IndexError, ValueError):
+        return None      # saved without its settings: sized as its text
+
+
+def _gui_of(cls, w):
     size, label = _GUI[cls]
     f = lambda i: float(w[i])
     if size is None:                 # a number box: digits, and half its height for the triangle
@@ -162,6 +171,20 @@ def _gui(cls, w):
         wh = (f(size[0]), f(size[1]))
     lab = tuple(w[i] for i in label) if len(w) > max(label) else None
     return wh, lab
+
+
+def _own_ports(w):
+    """the inlets and outlets of a few of Pd's own classes, whose count
+    their arguments give, so that a wire leaves from its real outlet;
+    (0, 0), as many as the wires use, for the others"""
+    cls, n = w[0], len(w) - 1
+    if cls in ("route", "select", "sel"):
+        return (2 if n == 1 else 1, n + 1)
+    if cls in ("trigger", "t", "unpack"):
+        return (1, n or 2)
+    if cls == "pack":
+        return (n or 2, 1)
+    return (0, 0)
 
 
 _abstractions = {}

@@ -11,6 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CASES = {
     "fits.pd": None,                      # subpatch, page, wires beside a comment
     "view_abstraction.pd": None,          # an abstraction's page, opened alone
+    "route_outlets.pd": None,             # [route a b c] has four outlets, two wired
     "overlap.pd": 'overlap.pd: box "metro 500" overlaps message "bang"',
     "past_right.pd": 'past_right.pd: message "a message too long for its place" at 1200 20 to 1434',
     "past_bottom.pd": 'past_bottom.pd: box "print low" at 20 710 to 89 729 stands past',
@@ -19,6 +20,7 @@ CASES = {
     "sub_overlap.pd": 'sub_overlap.pd > pd inner: box "route head stem" overlaps comment',
     "wire_through.pd": 'wire_through.pd: the wire from message "bang" to box "print below" crosses box "print between"',
     "page_overlap.pd": 'page_overlap.pd: box "pd page" overlaps box "print inside-the-page"',
+    "semicolon_lines.pd": 'semicolon_lines.pd: comment "a comment of three lines; each semico..." overlaps',
     "view_overlap.pd": 'view_overlap.pd: box "view_abstraction" overlaps box "print inside-the-view"',
 }
 
