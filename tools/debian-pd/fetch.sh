@@ -8,7 +8,9 @@
 #                          libraries it loads (the cross compiler's C library
 #                          serves it under qemu): build/tools/pd-ARCH/root
 #   fetch.sh 0.55          Debian 13's Pd 0.55.2 for amd64 (puredata-core,
-#                          puredata64-core, puredata-gui, puredata-dev):
+#                          puredata64-core, puredata-gui, puredata-dev and
+#                          puredata-common, whose pd-watchdog Pd 0.55 asks
+#                          for as soon as its scheduler runs):
 #                          build/tools/pd-0.55, holding usr/bin/puredata,
 #                          usr/bin/puredata64, usr/lib/puredata/tcl and
 #                          usr/include/pd
@@ -31,7 +33,7 @@ case ${1:-} in
       puredata-core libasound2 libjack-jackd2-0 libportaudio2 libdb5.3 ;;
   0.55)
     set -- "$tools/pd-0.55" trixie amd64 puredata-core=$pd055 \
-      puredata64-core=$pd055 puredata-gui=$pd055 puredata-dev=$pd055
+      puredata64-core=$pd055 puredata-gui=$pd055 puredata-dev=$pd055 puredata-common=$pd055
     runs="puredata=${pd055%%+*} puredata64=${pd055%%+*}" ;;
 esac
 if [ $# -lt 4 ]; then
