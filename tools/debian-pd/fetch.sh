@@ -15,7 +15,8 @@
 #                          usr/bin/puredata64, usr/lib/puredata/tcl and
 #                          usr/include/pd
 #   fetch.sh ROOT SUITE ARCH PACKAGE[=VERSION]...
-#                          any: SUITE "system" reads the system's own sources
+#                          any (ROOT from the repository's top): SUITE
+#                          "system" reads the system's own sources
 set -eu
 cd "$(dirname "$0")/../.."
 tools=$PWD/build/tools
@@ -79,7 +80,7 @@ opts="-o APT::Architecture=$arch -o APT::Architectures::=$arch
 [ "$(id -u)" = 0 ] && opts="$opts -o APT::Sandbox::User=root"
 if [ "$suite" != system ]; then
   # the Debian mirror the system already uses, with another release
-  uri=$(sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+  uri=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
         grep -v security | head -n 1)
   [ -n "$uri" ] || uri=$(sed -n 's/^deb[[:space:]]\{1,\}\(\[[^]]*\][[:space:]]*\)\{0,1\}\([^[:space:]]*\).*/\2/p' \
                          /etc/apt/sources.list 2>/dev/null | grep -v security | head -n 1)
