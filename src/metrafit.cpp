@@ -11,6 +11,9 @@
 //   div   its division: steps per whole note (16, 12 for eighth triplets...)
 //   num   its step number on that grid, 1 to 64
 //   sign  1 when the interval lies at or after the grid time, -1 before it
+//
+// In Pd64 it answers as in Pd: the grids, their ties and the search are
+// 32-bit floats, and each number is read as Pd reads it (quirnel::in).
 
 #include "quirnel_common.h"
 
@@ -19,6 +22,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+using quirnel::t_float32;
 
 namespace {
 
@@ -29,15 +34,15 @@ constexpr int kCandidates = kRows * kColumns * kSteps;
 
 // A candidate's place in the search order (row, column, step) is kept in 16 bits.
 static_assert(kCandidates <= 65535, "a candidate's place fits an uint16_t");
-static_assert(sizeof(t_float) == 4, "grid times are sorted by their 32-bit pattern");
+static_assert(sizeof(t_float32) == 4, "grid times are sorted by their 32-bit pattern");
 
-constexpr t_float primes[kRows] = {2, 3, 5, 7, 11, 13, 17, 19, 23,
+constexpr t_float32 primes[kRows] = {2, 3, 5, 7, 11, 13, 17, 19, 23,
                                    29, 31, 37, 41, 43, 47, 53, 59, 61};
 
 // The finest grid of each row is the prime doubled until it passes 128
 // steps per whole note; every column below it halves that.
-constexpr t_float finest(t_float prime) {
-    t_float p = prime;
+constexpr t_float32 finest(t_float32 prime) {
+    t_float32 p = prime;
     while (p <= 128)
         p += p;
     return p;
@@ -50,24 +55,26 @@ static_assert(finest(2) == 256 && finest(3) == 192 && finest(5) == 160 && finest
 
 static t_class *metrafit_class;
 
+// Its numbers are t_float32: the t_float of Pd, and the same 32-bit float
+// in Pd64, so that they hold what they hold in Pd.
 typedef struct _metrafit {
     t_object x_obj;
-    t_float dmatrix[kRows][kColumns];
-    t_float tmatrix[kRows][kColumns][kSteps];
-    t_float bpm;
-    t_float qtime;
-    t_float wtime;
-    t_float plimit;
-    t_float dlimit;
-    t_float mode;
-    t_float sim_win;
-    t_float sim_sign;
-    t_float simile;
-    t_float bestsim;
-    t_float bestdiv;
-    t_float besttime;
-    t_float bestnum;
-    t_float bestsign;
+    t_float32 dmatrix[kRows][kColumns];
+    t_float32 tmatrix[kRows][kColumns][kSteps];
+    t_float32 bpm;
+    t_float32 qtime;
+    t_float32 wtime;
+    t_float32 plimit;
+    t_float32 dlimit;
+    t_float32 mode;
+    t_float32 sim_win;
+    t_float32 sim_sign;
+    t_float32 simile;
+    t_float32 bestsim;
+    t_float32 bestdiv;
+    t_float32 besttime;
+    t_float32 bestnum;
+    t_float32 bestsign;
     t_outlet *time;
     t_outlet *div;
     t_outlet *num;
@@ -75,7 +82,7 @@ typedef struct _metrafit {
     // The search table, made again whenever the tempo or the limits change:
     // every grid time that the limits allow, once, in ascending order, and
     // for each the last candidate of the search order that lies on it.
-    t_float times[kCandidates];
+    t_float32 times[kCandidates];
     uint16_t latest[2 * kCandidates];   // a max tree over those candidates: leaves from ntimes on
     uint16_t order[kCandidates];        // room for listing them
     int ntimes;
@@ -91,14 +98,14 @@ using quirnel::unsubnormal;
 
 // Limits a setting to lo..hi. A value that is not a number reads as 0, as
 // a missing argument does, so that it can never reach the search unlimited.
-t_float limit(t_float f, t_float lo, t_float hi) {
+t_float32 limit(t_float32 f, t_float32 lo, t_float32 hi) {
     f = unsubnormal(f);
     if (quirnel::is_nan(f))
         f = 0;
     return f < lo ? lo : (f > hi ? hi : f);
 }
 
-void metrafit_settempo(t_metrafit *x, t_float f) {
+void metrafit_settempo(t_metrafit *x, t_float32 f) {
     f = unsubnormal(f);
     x->bpm = f > 0 ? f : 120;   // not a number is not > 0: the default tempo
     x->qtime = 60000 / x->bpm;
@@ -107,7 +114,7 @@ void metrafit_settempo(t_metrafit *x, t_float f) {
 
 void metrafit_builddivisions(t_metrafit *x) {
     for (int i = 0; i < kRows; i++) {
-        t_float p = finest(primes[i]);
+        t_float32 p = finest(primes[i]);
         for (int j = 0; j < kColumns; j++, p /= 2)
             x->dmatrix[i][j] = p;
     }
@@ -117,9 +124,9 @@ void metrafit_builddivisions(t_metrafit *x) {
 void metrafit_buildgrid(t_metrafit *x) {
     for (int i = 0; i < kRows; i++)
         for (int j = 0; j < kColumns; j++) {
-            t_float step = x->wtime / x->dmatrix[i][j];
+            t_float32 step = x->wtime / x->dmatrix[i][j];
             for (int k = 0; k < kSteps; k++)
-                x->tmatrix[i][j][k] = static_cast<t_float>(k + 1) * step;
+                x->tmatrix[i][j][k] = static_cast<t_float32>(k + 1) * step;
         }
 }
 
@@ -133,20 +140,20 @@ void metrafit_output(t_metrafit *x) {
 // How near an interval lies to a grid time: 1 on it, 1/2 at sim_win ms.
 // Ties between these 32-bit values decide the answer, so it is computed
 // in exactly this way wherever a candidate is judged.
-inline t_float similarity(t_float f, t_float t, t_float win) {
+inline t_float32 similarity(t_float32 f, t_float32 t, t_float32 win) {
     return 1 / (std::fabs(f - t) / win + 1);
 }
 
-int rows_below(t_float plimit) {
+int rows_below(t_float32 plimit) {
     int rows = 0;
-    while (rows < kRows && static_cast<t_float>(rows) < plimit)
+    while (rows < kRows && static_cast<t_float32>(rows) < plimit)
         rows++;
     return rows;
 }
 
 // Orders floats as their values do, by their bits alone: a table built in
 // one float mode of the host serves a search in another.
-uint32_t sortkey(t_float t) {
+uint32_t sortkey(t_float32 t) {
     uint32_t bits;
     std::memcpy(&bits, &t, sizeof bits);
     return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
@@ -183,7 +190,7 @@ void metrafit_buildfractions() {
 void metrafit_buildtable(t_metrafit *x) {
     const int rows = rows_below(x->plimit);
     const int first = static_cast<int>(x->dlimit);   // dlimit is kept within 0..8
-    const t_float *grid = &x->tmatrix[0][0][0];
+    const t_float32 *grid = &x->tmatrix[0][0][0];
     int n = 0;
     for (int q = 0; q < kCandidates; q++) {
         const uint16_t c = by_fraction[q];
@@ -236,8 +243,8 @@ int latest_between(const t_metrafit *x, int lo, int hi) {
 }
 
 // How many table times lie at or before f, by the search's own test.
-int split(const t_metrafit *x, t_float f) {
-    const t_float *base = x->times;
+int split(const t_metrafit *x, t_float32 f) {
+    const t_float32 *base = x->times;
     for (int len = x->ntimes; len > 1;) {
         const int half = len / 2;
         base = f >= base[half] ? base + half : base;
@@ -297,23 +304,24 @@ static void metrafit_bang(t_metrafit *x) { metrafit_output(x); }
 // examined candidate of the stretch. A stretch of times with no similarity
 // at all (not a number: an infinite window at an infinite distance, an
 // infinite interval on an infinite time) lies at one end of a side.
-static void metrafit_float(t_metrafit *x, t_floatarg f) {
+static void metrafit_float(t_metrafit *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     f = unsubnormal(f);
-    const t_float win = x->sim_win;
-    const t_float *times = x->times;
+    const t_float32 win = x->sim_win;
+    const t_float32 *times = x->times;
     auto sim = [=](int q) { return similarity(f, times[q], win); };
     const int n = x->ntimes;
     const int p = split(x, f);
     struct Side {
         int near, far, dir;
         bool open;
-        t_float sim;
+        t_float32 sim;
     };
     // times at or before f (sign 1), nearest first, and the later ones (sign -1)
     Side sides[2] = {{p - 1, 0, -1, p > 0 && (x->mode == 0 || x->mode == 2), 0},
                      {p, n - 1, 1, p < n && (x->mode == 0 || x->mode == 1), 0}};
     bool found = false;
-    t_float top = 0;
+    t_float32 top = 0;
     for (Side &s : sides) {
         if (!s.open)
             continue;
@@ -342,43 +350,47 @@ static void metrafit_float(t_metrafit *x, t_floatarg f) {
         const int i = winner / (kColumns * kSteps);
         const int j = winner / kSteps % kColumns;
         const int k = winner % kSteps;
-        const t_float t = x->tmatrix[i][j][k];
+        const t_float32 t = x->tmatrix[i][j][k];
         x->bestsim = top;
         x->besttime = t;
         x->bestdiv = x->dmatrix[i][j];
-        x->bestnum = static_cast<t_float>(k + 1);
+        x->bestnum = static_cast<t_float32>(k + 1);
         x->bestsign = f >= t ? 1 : -1;
     }
     // the working values of the last candidate in the search order
-    const t_float last = x->tmatrix[x->rows - 1][kColumns - 1][kSteps - 1];
+    const t_float32 last = x->tmatrix[x->rows - 1][kColumns - 1][kSteps - 1];
     x->sim_sign = f >= last ? 1 : -1;
     x->simile = similarity(f, last, win);
     metrafit_output(x);
 }
 
-static void metrafit_bpm(t_metrafit *x, t_floatarg f) {
+static void metrafit_bpm(t_metrafit *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     metrafit_settempo(x, f);
     metrafit_buildgrid(x);
     metrafit_buildtable(x);
 }
 
 // A limit that keeps the same rows and columns keeps the table.
-static void metrafit_plimit(t_metrafit *x, t_floatarg f) {
+static void metrafit_plimit(t_metrafit *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     x->plimit = limit(f, 1, kRows);
     if (rows_below(x->plimit) != x->rows)
         metrafit_buildtable(x);
 }
 
-static void metrafit_dlimit(t_metrafit *x, t_floatarg f) {
+static void metrafit_dlimit(t_metrafit *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     x->dlimit = limit(f, 0, kColumns - 1);
     if (static_cast<int>(x->dlimit) != x->firstcol)
         metrafit_buildtable(x);
 }
 
 // Fractions are kept: they select no rule, so the previous result repeats.
-static void metrafit_mode(t_metrafit *x, t_floatarg f) { x->mode = limit(f, 0, 2); }
+static void metrafit_mode(t_metrafit *x, t_floatarg f) { x->mode = limit(quirnel::in(f), 0, 2); }
 
-static void metrafit_win(t_metrafit *x, t_floatarg f) {
+static void metrafit_win(t_metrafit *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     f = unsubnormal(f);
     x->sim_win = f > 0 ? f : 10;
 }
@@ -388,8 +400,8 @@ static void metrafit_win(t_metrafit *x, t_floatarg f) {
 static void *metrafit_new(t_floatarg ibpm, t_floatarg flim) {
     t_metrafit *x = reinterpret_cast<t_metrafit *>(pd_new(metrafit_class));
     x->mode = 0;
-    metrafit_settempo(x, ibpm);
-    x->plimit = limit(flim, 1, kRows);
+    metrafit_settempo(x, quirnel::in(ibpm));
+    x->plimit = limit(quirnel::in(flim), 1, kRows);
     x->dlimit = 4;
     x->sim_win = 10;
     x->time = outlet_new(&x->x_obj, gensym("float"));

@@ -14,20 +14,25 @@
 //   bars  the bar number each time a bar is counted, 1 at the first note
 //
 // Sends go out in this order: bar numbers first, then the note's list.
+//
+// In Pd64 it counts as in Pd, in 32-bit floats, each number read as Pd
+// reads it (quirnel::in): the same places and bars in both.
 
 #include "quirnel_common.h"
 
 #include <type_traits>
 
+using quirnel::t_float32;
+
 namespace {
 
 // Two onsets closer than this (ms) sound together; an onset this close to
 // the previous note's end continues it.
-constexpr t_float kTolerance = 2;
+constexpr t_float32 kTolerance = 2;
 
 // A note that starts more than this (ms) after the previous note's end
 // comes after a rest, which is counted off until no more than this is left.
-constexpr t_float kRestMs = 1;
+constexpr t_float32 kRestMs = 1;
 
 // The longest rest one note may count off, in divisions: at 120 beats per
 // minute with sixteenths that is over two hours. Longer rests (or onsets
@@ -48,42 +53,44 @@ constexpr int kMaxBarsPerMessage = kMaxGapDivisions / 16 + 1;
 
 static_assert(kMaxBarsPerMessage == 4097, "the help patch and the README name this number");
 
-constexpr t_float kDefaultBpm = 120;
-constexpr t_float kDefaultNumer = 4;
-constexpr t_float kDefaultDenom = 4;
-constexpr t_float kDefaultBardiv = 16;
+constexpr t_float32 kDefaultBpm = 120;
+constexpr t_float32 kDefaultNumer = 4;
+constexpr t_float32 kDefaultDenom = 4;
+constexpr t_float32 kDefaultBardiv = 16;
 
 }  // namespace
 
 static t_class *quirnel_barclock_class;
 
+// Its numbers are t_float32: the t_float of Pd, and the same 32-bit float
+// in Pd64, so that they hold what they hold in Pd.
 typedef struct _quirnel_barclock {
     t_object x_obj;
     t_atom outlist[5];
-    t_float bpm;
-    t_float qtime;
-    t_float divtime;
-    t_float numer;
-    t_float denom;
-    t_float allcount;
-    t_float barcount;
-    t_float barlen;
-    t_float bardiv;
-    t_float iot;
-    t_float rhythm;
-    t_float dur;
-    t_float notedur;
-    t_float nbars;
-    t_float start;
-    t_float pitch;
-    t_float vel;
-    t_float prevstart;
-    t_float previot;
-    t_float prevdurt;
-    t_float prevdur;
-    t_float tdiff;
-    t_float polydiff;
-    t_float outstart;
+    t_float32 bpm;
+    t_float32 qtime;
+    t_float32 divtime;
+    t_float32 numer;
+    t_float32 denom;
+    t_float32 allcount;
+    t_float32 barcount;
+    t_float32 barlen;
+    t_float32 bardiv;
+    t_float32 iot;
+    t_float32 rhythm;
+    t_float32 dur;
+    t_float32 notedur;
+    t_float32 nbars;
+    t_float32 start;
+    t_float32 pitch;
+    t_float32 vel;
+    t_float32 prevstart;
+    t_float32 previot;
+    t_float32 prevdurt;
+    t_float32 prevdur;
+    t_float32 tdiff;
+    t_float32 polydiff;
+    t_float32 outstart;
     int ndurs;
     int polycompare;
     int debug;
@@ -99,27 +106,27 @@ using quirnel::toint;
 using quirnel::unsubnormal;
 
 // A float argument of a message, subnormals read as 0.
-t_float floatarg(int which, int argc, const t_atom *argv) {
-    return unsubnormal(atom_getfloatarg(which, argc, argv));
+t_float32 floatarg(int which, int argc, const t_atom *argv) {
+    return unsubnormal(quirnel::floatarg(which, argc, argv));
 }
 
 // The place in the bar: an integer remainder, its sign that of the count.
 // Every accepted meter has a bar of at least one division.
-t_float barplace(t_float count, t_float barlen) {
+t_float32 barplace(t_float32 count, t_float32 barlen) {
     const int len = toint(barlen);
-    return len > 0 ? static_cast<t_float>(toint(count) % len) : 0;
+    return len > 0 ? static_cast<t_float32>(toint(count) % len) : 0;
 }
 
-bool positive_finite(t_float f) { return f > 0 && quirnel::is_finite(f); }
+bool positive_finite(t_float32 f) { return f > 0 && quirnel::is_finite(f); }
 
-bool tempo_usable(t_float bpm) { return positive_finite(bpm) && positive_finite(60000 / bpm); }
+bool tempo_usable(t_float32 bpm) { return positive_finite(bpm) && positive_finite(60000 / bpm); }
 
 // Why a meter cannot time notes, or null when it can: the bar must hold
 // at least one division and a division must last a positive, finite time.
-const char *meter_fault(t_float numer, t_float denom, t_float bardiv, t_float divtime) {
+const char *meter_fault(t_float32 numer, t_float32 denom, t_float32 bardiv, t_float32 divtime) {
     if (!positive_finite(numer) || !positive_finite(denom) || !positive_finite(bardiv))
         return "numerator, denominator and divisions must be positive numbers";
-    const t_float barlen = numer / denom * bardiv;
+    const t_float32 barlen = numer / denom * bardiv;
     if (!(barlen >= 1))
         return "the bar is shorter than one division";
     if (!positive_finite(barlen))
@@ -146,7 +153,7 @@ void quirnel_barclock_begin(t_quirnel_barclock *x) {
 // Straight after the previous note: its length moves the place in the bar
 // on, across one bar line at most.
 void quirnel_barclock_followon(t_quirnel_barclock *x) {
-    const t_float newcount = x->barcount + x->prevdur;
+    const t_float32 newcount = x->barcount + x->prevdur;
     if (newcount >= x->barlen)
         quirnel_barclock_sendbar(x);
     x->barcount = barplace(newcount, x->barlen);
@@ -169,9 +176,9 @@ void quirnel_barclock_restart(t_quirnel_barclock *x) {
 // the bar: every whole bar in it, and one more if what is left reaches the
 // bar's end. Counting stops past the limit, so a bar of one division costs
 // no more than the limit either.
-int barscrossed(t_float barcount, int ndurs, t_float barlen) {
+int barscrossed(t_float32 barcount, int ndurs, t_float32 barlen) {
     int bars = 0;
-    t_float newcount = static_cast<t_float>(ndurs);
+    t_float32 newcount = static_cast<t_float32>(ndurs);
     while (newcount >= barlen && bars <= kMaxBarsPerMessage) {
         bars = bars + 1;
         newcount = newcount - barlen;
@@ -184,7 +191,7 @@ int barscrossed(t_float barcount, int ndurs, t_float barlen) {
 // After a rest: the rest is counted off in divisions, the bars it spans
 // are counted, and the note is placed in its bar.
 void quirnel_barclock_gap(t_quirnel_barclock *x) {
-    const t_float gap = x->tdiff;
+    const t_float32 gap = x->tdiff;
     x->ndurs = 1;
     do {
         x->tdiff = x->tdiff - x->divtime;
@@ -206,10 +213,10 @@ void quirnel_barclock_gap(t_quirnel_barclock *x) {
         quirnel_barclock_restart(x);
         return;
     }
-    x->allcount = x->allcount + static_cast<t_float>(x->ndurs);
+    x->allcount = x->allcount + static_cast<t_float32>(x->ndurs);
     for (int i = 0; i < bars; i++)
         quirnel_barclock_sendbar(x);
-    x->barcount = barplace(x->barcount + static_cast<t_float>(x->ndurs), x->barlen);
+    x->barcount = barplace(x->barcount + static_cast<t_float32>(x->ndurs), x->barlen);
     x->outstart = x->barcount;
     if (x->debug == 1)
         post("barcount = %d, barlen = %d - floatstart", toint(x->barcount), toint(x->barlen));
@@ -222,7 +229,7 @@ void quirnel_barclock_gap(t_quirnel_barclock *x) {
 static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t_atom *argv) {
     if (argc != 5)
         return;
-    const t_float onset = floatarg(4, argc, argv);
+    const t_float32 onset = floatarg(4, argc, argv);
     if (quirnel::is_nan(onset)) {
         // A note without a time cannot be placed, and its onset would spoil
         // the distance to the next one too.
@@ -276,10 +283,10 @@ static void quirnel_barclock_note(t_quirnel_barclock *x, t_symbol *, int argc, t
 static void quirnel_barclock_bar(t_quirnel_barclock *x, t_symbol *, int argc, t_atom *argv) {
     if (argc < 1)
         return;
-    const t_float numer = floatarg(0, argc, argv);
-    const t_float denom = argc >= 2 ? floatarg(1, argc, argv) : x->denom;
-    const t_float bardiv = argc >= 3 ? floatarg(2, argc, argv) : x->bardiv;
-    const t_float divtime = x->qtime / (bardiv * 0.25f);
+    const t_float32 numer = floatarg(0, argc, argv);
+    const t_float32 denom = argc >= 2 ? floatarg(1, argc, argv) : x->denom;
+    const t_float32 bardiv = argc >= 3 ? floatarg(2, argc, argv) : x->bardiv;
+    const t_float32 divtime = x->qtime / (bardiv * 0.25f);
     if (const char *why = meter_fault(numer, denom, bardiv, divtime)) {
         pd_error(x, "quirnel_barclock: bar %g/%g with %g divisions refused (%s), keeping %g/%g",
                  static_cast<double>(numer), static_cast<double>(denom),
@@ -296,12 +303,13 @@ static void quirnel_barclock_bar(t_quirnel_barclock *x, t_symbol *, int argc, t_
     post("Bar of %d/%d, divisions: %d", toint(x->numer), toint(x->denom), toint(x->bardiv));
 }
 
-static void quirnel_barclock_bpm(t_quirnel_barclock *x, t_floatarg f) {
+static void quirnel_barclock_bpm(t_quirnel_barclock *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     f = unsubnormal(f);
     if (f == x->bpm || !(f > 0))
         return;
-    const t_float qtime = 60000 / f;
-    const t_float divtime = qtime / (x->bardiv * 0.25f);
+    const t_float32 qtime = 60000 / f;
+    const t_float32 divtime = qtime / (x->bardiv * 0.25f);
     if (!tempo_usable(f) || !positive_finite(divtime)) {
         pd_error(x, "quirnel_barclock: tempo %g out of range, keeping %g", static_cast<double>(f),
                  static_cast<double>(x->bpm));
@@ -322,7 +330,8 @@ static void quirnel_barclock_reset(t_quirnel_barclock *x, t_floatarg) {
     x->nbars = 1;
 }
 
-static void quirnel_barclock_debug(t_quirnel_barclock *x, t_floatarg f) {
+static void quirnel_barclock_debug(t_quirnel_barclock *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     x->debug = f == 0 ? 0 : toint(f);
 }
 
@@ -330,10 +339,10 @@ static void quirnel_barclock_debug(t_quirnel_barclock *x, t_floatarg f) {
 
 static void *quirnel_barclock_new(t_symbol *, int argc, t_atom *argv) {
     auto *x = reinterpret_cast<t_quirnel_barclock *>(pd_new(quirnel_barclock_class));
-    t_float bpm = argc >= 1 ? floatarg(0, argc, argv) : kDefaultBpm;
-    t_float numer = argc >= 2 ? floatarg(1, argc, argv) : kDefaultNumer;
-    t_float denom = argc >= 3 ? floatarg(2, argc, argv) : kDefaultDenom;
-    t_float bardiv = argc >= 4 ? floatarg(3, argc, argv) : kDefaultBardiv;
+    t_float32 bpm = argc >= 1 ? floatarg(0, argc, argv) : kDefaultBpm;
+    t_float32 numer = argc >= 2 ? floatarg(1, argc, argv) : kDefaultNumer;
+    t_float32 denom = argc >= 3 ? floatarg(2, argc, argv) : kDefaultDenom;
+    t_float32 bardiv = argc >= 4 ? floatarg(3, argc, argv) : kDefaultBardiv;
     for (t_atom &a : x->outlist)
         SETFLOAT(&a, 0);
     x->allcount = 0;
@@ -349,7 +358,7 @@ static void *quirnel_barclock_new(t_symbol *, int argc, t_atom *argv) {
     x->bpm = bpm;
     x->qtime = 60000 / x->bpm;
     // at creation a beat is one note of the denominator's value
-    t_float divtime = x->qtime / (bardiv / denom);
+    t_float32 divtime = x->qtime / (bardiv / denom);
     if (const char *why = meter_fault(numer, denom, bardiv, divtime)) {
         pd_error(x, "quirnel_barclock: bar %g/%g with %g divisions refused (%s), using 4/4",
                  static_cast<double>(numer), static_cast<double>(denom),

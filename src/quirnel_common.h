@@ -6,6 +6,7 @@
 
 #include <m_pd.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -63,20 +64,55 @@
 
 namespace quirnel {
 
-inline bool is_nan(t_float f) { return std::isnan(f); }
+// The number every class counts in: a 32-bit float in every Pd. In Pd it
+// is Pd's own t_float; in Pd64, whose t_float is a double, the classes keep
+// counting in 32 bits, so that a patch moved from Pd to Pd64 writes the same
+// score. A number comes in through quirnel::in (below) and goes out widened
+// to the host's t_float, exactly.
+using t_float32 = float;
 
-inline bool is_finite(t_float f) { return std::isfinite(f); }
+inline bool is_nan(t_float32 f) { return std::isnan(f); }
+
+inline bool is_finite(t_float32 f) { return std::isfinite(f); }
 
 // Pd on x86 and ARM reads a subnormal float (nearer 0 than 1.18e-38) as 0,
 // keeping its sign; Pd built to keep subnormals (on macOS) does not. The
 // objects read one as 0 where it comes in, so that every platform agrees.
-inline t_float unsubnormal(t_float f) {
-    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float(0), f) : f;
+inline t_float32 unsubnormal(t_float32 f) {
+    return std::fpclassify(f) == FP_SUBNORMAL ? std::copysign(t_float32(0), f) : f;
 }
+
+// A number from the host as Pd would have read the same text: in Pd the
+// host's float itself; in Pd64 the double rounded to 32 bits, a number
+// beyond the 32-bit range infinite (1e39 is "inf" in Pd) and one below it 0
+// with its sign (Pd reads 1e-39 as 0). Every number of a message, an
+// argument or an atom passes here once, as it comes in.
+inline t_float32 in(t_float f) {
+    if constexpr (sizeof(t_float) == sizeof(t_float32)) {
+        return static_cast<t_float32>(f);
+    } else {
+        // half a step past the largest float rounds to infinity: the
+        // conversion is defined only within the range (not a number stays one)
+        constexpr double kOverflow = 0x1.ffffffp+127;
+        if (f >= kOverflow || f <= -kOverflow)
+            return f > 0 ? INFINITY : -INFINITY;
+        return unsubnormal(static_cast<t_float32>(f));
+    }
+}
+
+// An atom's number as it comes in (0 when there is none or it is a symbol,
+// as Pd's atom_getfloatarg reads it).
+inline t_float32 floatarg(int which, int argc, const t_atom *argv) {
+    return in(atom_getfloatarg(which, argc, argv));
+}
+
+// A number computed in double (the scribe's and the engraver's cores) as it
+// goes out: rounded to 32 bits as Pd's t_float holds it, in Pd64 too.
+inline t_float out(double v) { return static_cast<t_float>(static_cast<t_float32>(v)); }
 
 // Truncation toward zero like a cast, but saturating: a value beyond the
 // range of an int must not reach the conversion, and not a number reads 0.
-inline int toint(t_float f) {
+inline int toint(t_float32 f) {
     if (is_nan(f))
         return 0;
     if (f >= 2147483648.0f)

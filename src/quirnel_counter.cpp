@@ -18,17 +18,23 @@
 // outlet functions (a send that bypasses it does not compile), so that a
 // message that may be too long can first be played on a copy of the record
 // with a sink that sends nothing.
+//
+// In Pd64 it writes the same score as in Pd: the record and its arithmetic
+// stay in 32-bit floats (the tolerances and limits are 32-bit rules), and
+// each number is read as Pd reads it (quirnel::in).
 
 #include "quirnel_common.h"
 
 #include <cmath>
 #include <type_traits>
 
+using quirnel::t_float32;
+
 namespace {
 
 // Musical time is counted in 64ths: a whole note is 64, a step of the
 // division d is 64 / d of them.
-constexpr t_float k64thsPerWhole = 64;
+constexpr t_float32 k64thsPerWhole = 64;
 
 constexpr int kPieceRows = 6;
 constexpr int kColumns = 33;   // lengths of 0 to 32 whole steps
@@ -110,49 +116,51 @@ constexpr int kMaxTupletTracesPerMessage = 192;
 // Counts of steps come from dividing 64ths by the step length in 32-bit
 // floats: the last triplet of a group is 0.9999998 steps away. A count
 // within a thousandth of a step of a whole number is that whole number.
-constexpr t_float kWholeTolerance = 0.001f;
+constexpr t_float32 kWholeTolerance = 0.001f;
 
 // A long note takes no more room on the page than a quarter (16 64ths),
 // and a bar line stands back from it by half of that at most.
-constexpr t_float kMaxNoteRoom = 16;
+constexpr t_float32 kMaxNoteRoom = 16;
 
 // The bar line stands back from the count reached by this part of the
 // last piece's room: halfway between that piece and the next object.
-constexpr t_float kBarLineBack = 0.5f;
+constexpr t_float32 kBarLineBack = 0.5f;
 
 // Groups of eighths (division 8) and shorter are beamed; quarters and
 // longer stand alone.
-constexpr t_float kBeamedDivision = 8;
+constexpr t_float32 kBeamedDivision = 8;
 
 // Horizontal distance per unit of count, after creation and on "hdsq 0".
-constexpr t_float kDefaultSpacing = 0.15f;
+constexpr t_float32 kDefaultSpacing = 0.15f;
 
 // A rest takes half its length in 64ths of room, until "rest" says else.
-constexpr t_float kDefaultRestSpacing = 0.5f;
+constexpr t_float32 kDefaultRestSpacing = 0.5f;
 
 // The tuplet search halves the division this many times, and takes a
 // quotient within this distance of a whole number as the tuplet number.
 constexpr int kTupletHalvings = 7;
-constexpr t_float kTupletTolerance = 0.1f;
+constexpr t_float32 kTupletTolerance = 0.1f;
 
 // The two values after the note's number in a lone-note revision: the
 // drawing patches key on them.
-constexpr t_float kLoneNoteRevision[2] = {3, 1};
+constexpr t_float32 kLoneNoteRevision[2] = {3, 1};
 
 // A fresh counter: a bar of 3/4 in groups of four sixteenths. Its tempo
 // mark holds 120 to the quarter from creation, though none is sent before
 // a "tempo" message writes the mark it sends.
-constexpr t_float kDefaultNumerator = 3;
-constexpr t_float kDefaultDenominator = 4;
-constexpr t_float kDefaultGroupNotes = 4;
-constexpr t_float kDefaultGroupDivision = 16;
-constexpr t_float kDefaultTempo = 120;
-constexpr t_float kQuarter = 4;   // the note value a tempo counts in unless told
+constexpr t_float32 kDefaultNumerator = 3;
+constexpr t_float32 kDefaultDenominator = 4;
+constexpr t_float32 kDefaultGroupNotes = 4;
+constexpr t_float32 kDefaultGroupDivision = 16;
+constexpr t_float32 kDefaultTempo = 120;
+constexpr t_float32 kQuarter = 4;   // the note value a tempo counts in unless told
 
 }  // namespace
 
 static t_class *quirnel_counter_class;
 
+// Its numbers are t_float32: the t_float of Pd, and the same 32-bit float
+// in Pd64, so that they hold what they hold in Pd.
 typedef struct quirnel_counter {
     t_object x_obj;
     // the beam-group layout of a bar: pairs of notes and division, as a
@@ -168,50 +176,50 @@ typedef struct quirnel_counter {
     t_atom terrace[2];
     // the last lone-note revision sent on revise: the note's object number, 3, 1
     t_atom revision[3];
-    t_float articulation;   // for the next note piece or chord note, then 0
+    t_float32 articulation;   // for the next note piece or chord note, then 0
     int numgroups;          // pairs of the layout in use; 0 for a bar of meter only
     int nowgroup;           // the pair that is the current beam group
     // Room on the page, in 64ths, since the spacing changed or "reset": a note
     // piece adds its length (a quarter's at most), a rest piece its length
     // times restlen; the place reached is offset + allcount * allstep.
-    t_float allcount;
-    t_float allstep;        // horizontal distance per 64th of room ("hdsq")
-    t_float barcount;       // 64ths counted in the bar
-    t_float barlen;         // the bar's length in 64ths
-    t_float barrem;         // 64ths left in the bar
-    t_float numerator;      // the meter in force
-    t_float denominator;
-    t_float nextnumer;      // the meter announced by "nextbar" for the next
-    t_float nextdenom;      // counted bar line; 0 for none
-    t_float groupcount;     // steps counted in the beam group (gcount)
-    t_float grouplen;       // the beam group's length in 64ths
-    t_float groupnum;       // notes the beam group holds (grp)
-    t_float groupdiv;       // its division: 16 sixteenths, 12 triplet eighths
-    t_float grouprem;       // 64ths left in the beam group
+    t_float32 allcount;
+    t_float32 allstep;        // horizontal distance per 64th of room ("hdsq")
+    t_float32 barcount;       // 64ths counted in the bar
+    t_float32 barlen;         // the bar's length in 64ths
+    t_float32 barrem;         // 64ths left in the bar
+    t_float32 numerator;      // the meter in force
+    t_float32 denominator;
+    t_float32 nextnumer;      // the meter announced by "nextbar" for the next
+    t_float32 nextdenom;      // counted bar line; 0 for none
+    t_float32 groupcount;     // steps counted in the beam group (gcount)
+    t_float32 grouplen;       // the beam group's length in 64ths
+    t_float32 groupnum;       // notes the beam group holds (grp)
+    t_float32 groupdiv;       // its division: 16 sixteenths, 12 triplet eighths
+    t_float32 grouprem;       // 64ths left in the beam group
     // steps the group had free when the note or rest message came: the
     // most one pass of that message places
-    t_float gnoterem;
-    t_float groupnotes;     // note pieces in the beam group; 1 is a lone note
-    t_float stepdiv;        // a step's length in 64ths, 64 / groupdiv
-    t_float rhythm;         // the note value the group's pieces are drawn with
-    t_float beam;           // 1: the note piece is beamed to the one before
-    t_float tied;           // 1: the next piece is tied to this one
-    t_float step;           // each note's length in steps, and a bare "rest"'s
-    t_float objects;        // the next score object's number (n_obj)
-    t_float initobjects;    // the first one, again after "reset"
+    t_float32 gnoterem;
+    t_float32 groupnotes;     // note pieces in the beam group; 1 is a lone note
+    t_float32 stepdiv;        // a step's length in 64ths, 64 / groupdiv
+    t_float32 rhythm;         // the note value the group's pieces are drawn with
+    t_float32 beam;           // 1: the note piece is beamed to the one before
+    t_float32 tied;           // 1: the next piece is tied to this one
+    t_float32 step;           // each note's length in steps, and a bare "rest"'s
+    t_float32 objects;        // the next score object's number (n_obj)
+    t_float32 initobjects;    // the first one, again after "reset"
     // 1 from a bar line to the next note or rest piece: no second bar line
     // stands in the same place ("bar" right after a full bar draws none)
-    t_float barlast;
-    t_float lastnoteobj;    // the object number of the last note piece
-    t_float barpos;         // where the last bar line stands
+    t_float32 barlast;
+    t_float32 lastnoteobj;    // the object number of the last note piece
+    t_float32 barpos;         // where the last bar line stands
     // rest spacing: the room a rest takes per 64th of its length (and a note
     // by onset, for the bar line after it), 0.5 until "rest N S" sets it
-    t_float restlen;
-    t_float lastdur;        // the last piece's room: the bar line stands back by half
-    t_float group_id;       // the running number of beam groups (groupid)
-    t_float offset;         // the place where the count of room starts
-    t_float initoffset;     // the offset of creation, again after "reset" and "offset 0"
-    t_float polyrhythm;     // the tuplet number of the beam group, 0 when straight
+    t_float32 restlen;
+    t_float32 lastdur;        // the last piece's room: the bar line stands back by half
+    t_float32 group_id;       // the running number of beam groups (groupid)
+    t_float32 offset;         // the place where the count of room starts
+    t_float32 initoffset;     // the offset of creation, again after "reset" and "offset 0"
+    t_float32 polyrhythm;     // the tuplet number of the beam group, 0 when straight
     // the outlets, in the record's order; their order on the box, left to
     // right, is kOutlets' (g_obj stands after bpm there)
     t_outlet *off;
@@ -361,7 +369,7 @@ class Sink {
     static Sink dry() { return Sink(nullptr); }
 
     template <t_outlet *C::*member>
-    void send(t_float f) const {
+    void send(t_float32 f) const {
         static_assert(outlet_kind<member>() == OutletKind::Float, "a float outlet");
         if (to_)
             ::outlet_float(to_->*member, f);
@@ -384,7 +392,7 @@ class Sink {
 
     // A tuplet search (seven console lines, one per halving).
     void tuplet_search() { searches_ += 1; }
-    void tuplet_halving(int whole, t_float z) const {
+    void tuplet_halving(int whole, t_float32 z) const {
         if (to_)
             post("ipoly = %d, zpoly = %f", whole, static_cast<double>(z));
     }
@@ -410,15 +418,15 @@ void outlet_anything(t_outlet *, t_symbol *, int, t_atom *) = delete;
 
 // Truncation toward zero in float. Beyond 2^23 every float is whole;
 // infinities and not-a-number come back as they are.
-t_float wholepart(t_float f) {
+t_float32 wholepart(t_float32 f) {
     if (!(std::fabs(f) < 8388608.0f))
         return f;
-    return static_cast<t_float>(static_cast<int>(f));
+    return static_cast<t_float32>(static_cast<int>(f));
 }
 
 // A count of steps, a hair from whole, made whole (see kWholeTolerance).
-t_float wholesteps(t_float q) {
-    t_float r = wholepart(q);
+t_float32 wholesteps(t_float32 q) {
+    t_float32 r = wholepart(q);
     if (q - r >= 0.5f)
         r += 1;
     else if (q - r <= -0.5f)
@@ -426,24 +434,24 @@ t_float wholesteps(t_float q) {
     return std::fabs(q - r) < kWholeTolerance ? r : q;
 }
 
-t_float position(const t_quirnel_counter *x) { return x->offset + x->allcount * x->allstep; }
+t_float32 position(const t_quirnel_counter *x) { return x->offset + x->allcount * x->allstep; }
 
 // No bar line follows a bar line: "barlast" holds until the next piece.
 bool bar_line_just_drawn(const t_quirnel_counter *x) { return x->barlast != 0; }
 
 // A setting that is not a number (or subnormal) reads as 0, as a missing
 // argument does.
-t_float number(t_float f) { return quirnel::is_nan(f) ? 0 : unsubnormal(f); }
+t_float32 number(t_float32 f) { return quirnel::is_nan(f) ? 0 : unsubnormal(f); }
 
 // Positions and spacings must stay finite: an infinite one reads as 0 too.
-t_float finite(t_float f) { return quirnel::is_finite(f) ? unsubnormal(f) : 0; }
+t_float32 finite(t_float32 f) { return quirnel::is_finite(f) ? unsubnormal(f) : 0; }
 
-t_float barlength(t_float numerator, t_float denominator) {
+t_float32 barlength(t_float32 numerator, t_float32 denominator) {
     return numerator * (k64thsPerWhole / denominator);
 }
 
 // The split-table column of a pass: its whole steps, never past the table.
-int column(t_float thischunk) {
+int column(t_float32 thischunk) {
     if (thischunk >= kMaxPassSteps)
         return kMaxPassSteps;
     if (thischunk >= 1)
@@ -453,26 +461,26 @@ int column(t_float thischunk) {
 
 // The most steps one pass takes: no more than the group had free when the
 // message arrived, and no more than the table holds.
-t_float per_pass(t_float gnoterem) { return gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps; }
+t_float32 per_pass(t_float32 gnoterem) { return gnoterem < kMaxPassSteps ? gnoterem : kMaxPassSteps; }
 
 // Steps placed in one pass: what is left, up to the most a pass takes.
-t_float pass(t_float chunk, t_float gnoterem) {
-    const t_float thischunk = chunk < gnoterem ? chunk : gnoterem;
+t_float32 pass(t_float32 chunk, t_float32 gnoterem) {
+    const t_float32 thischunk = chunk < gnoterem ? chunk : gnoterem;
     return thischunk > kMaxPassSteps ? kMaxPassSteps : thischunk;
 }
 
 // Whether chunk steps can be placed within the pass limit.
-bool within_reach(t_float chunk, t_float gnoterem) {
+bool within_reach(t_float32 chunk, t_float32 gnoterem) {
     if (!(chunk > 0))
         return !quirnel::is_nan(chunk);   // nothing to place; not a number is out of reach
-    return chunk / per_pass(gnoterem) <= static_cast<t_float>(kMaxPasses);
+    return chunk / per_pass(gnoterem) <= static_cast<t_float32>(kMaxPasses);
 }
 
 // ---- beam-group layout ----
 
 // The note value a group is drawn with: its division down to a power of two.
-t_float rhythm_of(t_float div) {
-    for (t_float value = k64thsPerWhole; value > 1; value /= 2)
+t_float32 rhythm_of(t_float32 div) {
+    for (t_float32 value = k64thsPerWhole; value > 1; value /= 2)
         if (div >= value)
             return value;
     return 1;
@@ -487,14 +495,14 @@ void quirnel_counter_setlayout(t_quirnel_counter *x, int argc, t_atom *argv) {
         pairs = kMaxPairs;
     }
     for (int i = 0; i < pairs; i++) {
-        SETFLOAT(&x->groups[2 * i], atom_getfloatarg(2 * i + 2, argc, argv));
-        SETFLOAT(&x->groups[2 * i + 1], atom_getfloatarg(2 * i + 3, argc, argv));
+        SETFLOAT(&x->groups[2 * i], quirnel::floatarg(2 * i + 2, argc, argv));
+        SETFLOAT(&x->groups[2 * i + 1], quirnel::floatarg(2 * i + 3, argc, argv));
         x->numgroups++;
     }
 }
 
 // A group of num notes of the division div becomes the current group.
-void quirnel_counter_setgroup(t_quirnel_counter *x, t_float num, t_float div) {
+void quirnel_counter_setgroup(t_quirnel_counter *x, t_float32 num, t_float32 div) {
     x->groupnum = num;
     x->groupdiv = div;
     x->stepdiv = k64thsPerWhole / div;
@@ -503,14 +511,14 @@ void quirnel_counter_setgroup(t_quirnel_counter *x, t_float num, t_float div) {
 }
 
 void quirnel_counter_loadgroup(t_quirnel_counter *x, int g) {
-    quirnel_counter_setgroup(x, atom_getfloatarg(2 * g, kLayoutAtoms, x->groups),
-                             atom_getfloatarg(2 * g + 1, kLayoutAtoms, x->groups));
+    quirnel_counter_setgroup(x, quirnel::floatarg(2 * g, kLayoutAtoms, x->groups),
+                             quirnel::floatarg(2 * g + 1, kLayoutAtoms, x->groups));
 }
 
 // Straight divisions (whole notes to 64ths) are no tuplets.
-bool straight(t_float div) {
-    const t_float whole = wholepart(div);
-    for (t_float value = 1; value <= k64thsPerWhole; value *= 2)
+bool straight(t_float32 div) {
+    const t_float32 whole = wholepart(div);
+    for (t_float32 value = 1; value <= k64thsPerWhole; value *= 2)
         if (whole == value)
             return true;
     return false;
@@ -525,7 +533,7 @@ void quirnel_counter_findtuplet(t_quirnel_counter *x, Trace trace, Sink &s) {
         return;
     if (trace == Trace::On)
         s.tuplet_search();
-    t_float z = x->groupdiv;
+    t_float32 z = x->groupdiv;
     for (int i = 0; i < kTupletHalvings; i++) {
         z = z / 2;
         if (trace == Trace::On)
@@ -561,9 +569,9 @@ void quirnel_counter_firstgroup(t_quirnel_counter *x) {
 
 // What every note and rest piece counts: its length in the bar and in the
 // group. Returns that length in 64ths; the page room is the caller's.
-t_float quirnel_counter_countpiece(t_quirnel_counter *x, int p) {
-    const t_float steps = static_cast<t_float>(p);
-    const t_float t = steps * x->stepdiv;
+t_float32 quirnel_counter_countpiece(t_quirnel_counter *x, int p) {
+    const t_float32 steps = static_cast<t_float32>(p);
+    const t_float32 t = steps * x->stepdiv;
     x->barcount += t;
     x->barrem -= t;
     x->groupcount += steps;
@@ -575,7 +583,7 @@ void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v, Sink &s) {
     if (v == Variant::Step)
         s.send<&C::groupid>(x->group_id);
     x->barlast = 0;
-    const t_float obj = x->objects;
+    const t_float32 obj = x->objects;
     s.send<&C::n_obj>(obj);
     x->lastnoteobj = obj;
     s.send<&C::tuple>(x->polyrhythm);
@@ -588,11 +596,11 @@ void quirnel_counter_emitnote(t_quirnel_counter *x, int p, Variant v, Sink &s) {
     s.send<&C::tie>(x->tied);
     s.send<&C::gcount>(x->groupcount);
     s.send<&C::grp>(x->groupnum);
-    s.send<&C::dur>(static_cast<t_float>(p));
+    s.send<&C::dur>(static_cast<t_float32>(p));
     s.send<&C::rhy>(x->rhythm);
     s.send<&C::off>(position(x));
     x->groupnotes += 1;
-    const t_float t = quirnel_counter_countpiece(x, p);
+    const t_float32 t = quirnel_counter_countpiece(x, p);
     x->allcount += t <= kMaxNoteRoom ? t : kMaxNoteRoom;
     x->lastdur = v == Variant::Onset ? t * x->restlen : t;
 }
@@ -606,16 +614,16 @@ void quirnel_counter_emitrest(t_quirnel_counter *x, int p, GroupFirst g, Sink &s
     x->objects += 1;
     s.send<&C::tuple>(x->polyrhythm);
     s.send<&C::rhyrest>(x->rhythm);
-    s.send<&C::dur>(static_cast<t_float>(p));
+    s.send<&C::dur>(static_cast<t_float32>(p));
     s.send<&C::rest>(position(x));
-    const t_float t = quirnel_counter_countpiece(x, p);
+    const t_float32 t = quirnel_counter_countpiece(x, p);
     x->allcount += t * x->restlen;
     x->lastdur = t * x->restlen;
 }
 
 // The bar line stands between the last piece and the next object: back
 // from the count reached by half the last piece's room.
-void quirnel_counter_barline_at(t_quirnel_counter *x, t_float room, Sink &s) {
+void quirnel_counter_barline_at(t_quirnel_counter *x, t_float32 room, Sink &s) {
     s.send<&C::n_obj>(x->objects);
     x->barpos = (x->allcount - kBarLineBack * room) * x->allstep + x->offset;
     x->objects += 1;
@@ -637,8 +645,8 @@ void quirnel_counter_emitmeter(t_quirnel_counter *x, Sink &s) {
 void quirnel_counter_pendingmeter(t_quirnel_counter *x, Sink &s) {
     if (x->nextnumer == 0)
         return;
-    const t_float prevnumer = x->numerator;
-    const t_float prevdenom = x->denominator;
+    const t_float32 prevnumer = x->numerator;
+    const t_float32 prevdenom = x->denominator;
     x->numerator = x->nextnumer;
     if (x->nextdenom != 0)
         x->denominator = x->nextdenom;
@@ -794,18 +802,18 @@ void quirnel_counter_endpass(t_quirnel_counter *x, const Placing &how, Sink &s) 
 // one, its last piece is still tied. (One copy per placing, so that its
 // choices are made when the plug-in is built.)
 template <const Placing &how>
-void quirnel_counter_place(t_quirnel_counter *x, t_float chunk, Sink &s) {
-    const t_float gnoterem = x->gnoterem;
+void quirnel_counter_place(t_quirnel_counter *x, t_float32 chunk, Sink &s) {
+    const t_float32 gnoterem = x->gnoterem;
     const bool tie = notes(how.emission);
     for (int n = 0; chunk > 0 && n < kMaxPasses; n++) {
-        t_float thischunk = pass(chunk, gnoterem);
+        t_float32 thischunk = pass(chunk, gnoterem);
         chunk -= thischunk;
         quirnel_counter_openpass(x, how.emission);
         const int col = column(thischunk);
         // the pieces of a column come first, so its first zero ends it
         for (int r = 0; r < kPieceRows && quirnel_counter_splits[r][col] != 0; r++) {
             const int p = quirnel_counter_splits[r][col];
-            thischunk -= static_cast<t_float>(p);
+            thischunk -= static_cast<t_float32>(p);
             if (tie)
                 x->tied = chunk > 0 || thischunk > 0 ? 1 : 0;
             quirnel_counter_emitpiece(x, p, how.emission, s);
@@ -836,18 +844,18 @@ bool quirnel_counter_notewithinreach(t_quirnel_counter *x) {
 
 // The gap before an onset, in steps: 0 on the count reached, negative when
 // the onset lies in the next bar.
-t_float quirnel_counter_gap(const t_quirnel_counter *x, t_float fpos) {
+t_float32 quirnel_counter_gap(const t_quirnel_counter *x, t_float32 fpos) {
     return wholesteps((fpos - x->barcount) / x->stepdiv);
 }
 
 // The gap before an onset in the next bar: the rest of this bar and the
 // part of the next one before the onset.
-t_float quirnel_counter_nextbargap(const t_quirnel_counter *x, t_float fpos) {
+t_float32 quirnel_counter_nextbargap(const t_quirnel_counter *x, t_float32 fpos) {
     return wholesteps((fpos + x->barrem) / x->stepdiv);
 }
 
 // The most passes chunk steps can take.
-t_float passes(t_float chunk, t_float gnoterem) {
+t_float32 passes(t_float32 chunk, t_float32 gnoterem) {
     if (!(chunk > 0))
         return 0;
     return chunk / per_pass(gnoterem) + 1;
@@ -862,7 +870,7 @@ constexpr int kMaxObjectsPerPass = kPieceRows - 1 + 2;
 // first played on a copy of the record that sends nothing, and refused
 // with one line when it would send too much.
 template <class Play>
-bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, Play play) {
+bool quirnel_counter_fits(t_quirnel_counter *x, t_float32 most, const char *what, Play play) {
     if (most * kMaxObjectsPerPass <= kMaxScoreObjectsPerMessage &&
         most <= kMaxTupletTracesPerMessage)
         return true;
@@ -890,7 +898,7 @@ bool quirnel_counter_fits(t_quirnel_counter *x, t_float most, const char *what, 
 
 // Places what play places, all of it, or nothing when it is past a limit.
 template <class Play>
-void quirnel_counter_placeall(t_quirnel_counter *x, t_float most, const char *what, Play play) {
+void quirnel_counter_placeall(t_quirnel_counter *x, t_float32 most, const char *what, Play play) {
     if (!quirnel_counter_fits(x, most, what, play))
         return;
     Sink s = Sink::live(x);
@@ -904,11 +912,11 @@ void quirnel_counter_placeall(t_quirnel_counter *x, t_float most, const char *wh
 void quirnel_counter_barmeter(t_quirnel_counter *x, int argc, t_atom *argv, Sink &s) {
     if (argc < 1)
         return;
-    const t_float prevnumer = x->numerator;
-    const t_float prevdenom = x->denominator;
-    x->numerator = atom_getfloatarg(0, argc, argv);
+    const t_float32 prevnumer = x->numerator;
+    const t_float32 prevdenom = x->denominator;
+    x->numerator = quirnel::floatarg(0, argc, argv);
     if (argc >= 2) {
-        x->denominator = atom_getfloatarg(1, argc, argv);
+        x->denominator = quirnel::floatarg(1, argc, argv);
         quirnel_counter_setlayout(x, argc, argv);
     }
     if (x->numerator != prevnumer || x->denominator != prevdenom || x->allcount == 0)
@@ -945,13 +953,14 @@ static void quirnel_counter_bang(t_quirnel_counter *x) {
     Sink::live(x).send<&C::debugger>(position(x));
 }
 
-static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
+static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     f = unsubnormal(f);
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
-    const t_float fpos = f * x->stepdiv;
+    const t_float32 fpos = f * x->stepdiv;
     if (quirnel_counter_hasroom(x) && quirnel_counter_notewithinreach(x)) {
         // rests fill the gap up to the onset, into the next bar if it lies there
-        t_float gap = quirnel_counter_gap(x, fpos);
+        t_float32 gap = quirnel_counter_gap(x, fpos);
         const bool nextbar = gap < 0;
         if (nextbar)
             gap = quirnel_counter_nextbargap(x, fpos);
@@ -972,7 +981,7 @@ static void quirnel_counter_float(t_quirnel_counter *x, t_floatarg f) {
     Sink::live(x).send<&C::debugger>(position(x));
 }
 
-static void quirnel_counter_step(t_quirnel_counter *x, t_floatarg f) { x->step = number(f); }
+static void quirnel_counter_step(t_quirnel_counter *x, t_floatarg f) { x->step = number(quirnel::in(f)); }
 
 static void quirnel_counter_reset(t_quirnel_counter *x, t_floatarg) {
     x->group_id = 0;
@@ -985,13 +994,15 @@ static void quirnel_counter_reset(t_quirnel_counter *x, t_floatarg) {
     s.send<&C::debugger>(x->allcount);
 }
 
-static void quirnel_counter_offset(t_quirnel_counter *x, t_floatarg f) {
+static void quirnel_counter_offset(t_quirnel_counter *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     f = finite(f);
     x->offset = f == 0 ? x->initoffset : x->offset + f;
 }
 
 // New spacing from here on; what is placed stays where it is.
-static void quirnel_counter_hdsq(t_quirnel_counter *x, t_floatarg f) {
+static void quirnel_counter_hdsq(t_quirnel_counter *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     f = finite(f);
     x->offset = x->offset + x->allcount * x->allstep;
     x->allcount = 0;
@@ -1012,9 +1023,9 @@ static void quirnel_counter_rest(t_quirnel_counter *x, t_symbol *, int argc, t_a
     if (x->groupnotes == 1)
         quirnel_counter_revise(x, out);
     x->gnoterem = wholesteps(x->grouprem / x->stepdiv);
-    t_float rdur = argc >= 1 ? unsubnormal(atom_getfloatarg(0, argc, argv)) : x->step;
+    t_float32 rdur = argc >= 1 ? unsubnormal(quirnel::floatarg(0, argc, argv)) : x->step;
     if (argc >= 2) {
-        const t_float r = unsubnormal(atom_getfloatarg(1, argc, argv));
+        const t_float32 r = unsubnormal(quirnel::floatarg(1, argc, argv));
         if (quirnel::is_finite(r))   // a spacing that is no finite number keeps the one before
             x->restlen = r;
     }
@@ -1051,10 +1062,10 @@ static void quirnel_counter_abruptbar(t_quirnel_counter *x, t_symbol *, int argc
 
 // The tempo mark's place is counted without the score's offset.
 static void quirnel_counter_tempo(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
-    const t_float thisoffset = x->allcount * x->allstep;
+    const t_float32 thisoffset = x->allcount * x->allstep;
     if (argc >= 1) {
-        const t_float thisbpm = atom_getfloatarg(0, argc, argv);
-        const t_float thisrhythm = argc >= 2 ? atom_getfloatarg(1, argc, argv) : kQuarter;
+        const t_float32 thisbpm = quirnel::floatarg(0, argc, argv);
+        const t_float32 thisrhythm = argc >= 2 ? quirnel::floatarg(1, argc, argv) : kQuarter;
         const Sink s = Sink::live(x);
         s.send<&C::n_obj>(x->objects);
         x->objects += 1;
@@ -1066,9 +1077,9 @@ static void quirnel_counter_tempo(t_quirnel_counter *x, t_symbol *, int argc, t_
     post("thisoffset = %f", static_cast<double>(thisoffset));
 }
 
-static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg f1, t_floatarg f2) {
-    f1 = number(f1);
-    f2 = number(f2);
+static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg pd_f1, t_floatarg pd_f2) {
+    const t_float32 f1 = number(quirnel::in(pd_f1));
+    const t_float32 f2 = number(quirnel::in(pd_f2));
     if (f1 == 0 || f2 == 0)
         return;
     x->groupcount = 0;
@@ -1080,7 +1091,8 @@ static void quirnel_counter_group(t_quirnel_counter *x, t_floatarg f1, t_floatar
     quirnel_counter_findtuplet(x, Trace::On, s);
 }
 
-static void quirnel_counter_debug(t_quirnel_counter *x, t_floatarg f) {
+static void quirnel_counter_debug(t_quirnel_counter *x, t_floatarg pd_f) {
+    t_float32 f = quirnel::in(pd_f);
     post("numer = %d,denom = %d,groupnum = %d,groupdiv = %d", toint(x->numerator),
          toint(x->denominator), toint(x->groupnum), toint(x->groupdiv));
     post("allcount = %d, barcount = %d, groupcount = %d", toint(x->allcount), toint(x->barcount),
@@ -1100,8 +1112,8 @@ static void quirnel_counter_debug(t_quirnel_counter *x, t_floatarg f) {
 static void quirnel_counter_nextbar(t_quirnel_counter *x, t_symbol *, int argc, t_atom *argv) {
     if (argc < 1)
         return;
-    x->nextnumer = atom_getfloatarg(0, argc, argv);
-    x->nextdenom = argc >= 2 ? atom_getfloatarg(1, argc, argv) : x->denominator;
+    x->nextnumer = quirnel::floatarg(0, argc, argv);
+    x->nextdenom = argc >= 2 ? quirnel::floatarg(1, argc, argv) : x->denominator;
 }
 
 // One level is a terraced mark; three atoms are a hairpin from the first
@@ -1110,14 +1122,14 @@ static void quirnel_counter_dyn(t_quirnel_counter *x, t_symbol *, int argc, t_at
     const Sink s = Sink::live(x);
     if (argc == 1) {
         SETFLOAT(&x->terrace[0], position(x));
-        SETFLOAT(&x->terrace[1], atom_getfloatarg(0, argc, argv));
+        SETFLOAT(&x->terrace[1], quirnel::floatarg(0, argc, argv));
         s.send<&C::n_obj>(x->objects);
         x->objects += 1;
         s.list<&C::dyn>(x->terrace);
     } else if (argc == 3) {
-        const t_float dynfirst = atom_getfloatarg(0, argc, argv);
-        const t_float dynlen = atom_getfloatarg(1, argc, argv) * x->stepdiv * x->allstep;
-        const t_float dynlast = atom_getfloatarg(2, argc, argv);
+        const t_float32 dynfirst = quirnel::floatarg(0, argc, argv);
+        const t_float32 dynlen = quirnel::floatarg(1, argc, argv) * x->stepdiv * x->allstep;
+        const t_float32 dynlast = quirnel::floatarg(2, argc, argv);
         SETFLOAT(&x->dynamics[0], position(x));
         SETFLOAT(&x->dynamics[1], dynfirst);
         SETFLOAT(&x->dynamics[2], dynlen);
@@ -1129,7 +1141,8 @@ static void quirnel_counter_dyn(t_quirnel_counter *x, t_symbol *, int argc, t_at
     }
 }
 
-static void quirnel_counter_articulation(t_quirnel_counter *x, t_floatarg art) {
+static void quirnel_counter_articulation(t_quirnel_counter *x, t_floatarg pd_art) {
+    t_float32 art = quirnel::in(pd_art);
     x->articulation = art;
 }
 
@@ -1149,11 +1162,11 @@ static void *quirnel_counter_new(t_symbol *, int argc, t_atom *argv) {
     x->numgroups = 1;
     x->nowgroup = 0;
     x->allstep = kDefaultSpacing;
-    x->numerator = argc >= 1 ? atom_getfloatarg(0, argc, argv) : kDefaultNumerator;
-    x->denominator = argc >= 2 ? atom_getfloatarg(1, argc, argv) : kDefaultDenominator;
+    x->numerator = argc >= 1 ? quirnel::floatarg(0, argc, argv) : kDefaultNumerator;
+    x->denominator = argc >= 2 ? quirnel::floatarg(1, argc, argv) : kDefaultDenominator;
     // A counter made for 4 4 counts bars of 4/4; a meter without a bar
     // length of its own keeps the default bar of 3/4.
-    const t_float len = barlength(x->numerator, x->denominator);
+    const t_float32 len = barlength(x->numerator, x->denominator);
     x->barlen = len > 0 && quirnel::is_finite(len)
                     ? len
                     : barlength(kDefaultNumerator, kDefaultDenominator);
@@ -1161,8 +1174,8 @@ static void *quirnel_counter_new(t_symbol *, int argc, t_atom *argv) {
     x->groupcount = 0;
     quirnel_counter_setgroup(x, kDefaultGroupNotes, kDefaultGroupDivision);
     x->step = 1;
-    x->objects = x->initobjects = argc >= 3 ? atom_getfloatarg(2, argc, argv) : 0;
-    x->offset = x->initoffset = argc >= 4 ? unsubnormal(atom_getfloatarg(3, argc, argv)) : 0;
+    x->objects = x->initobjects = argc >= 3 ? quirnel::floatarg(2, argc, argv) : 0;
+    x->offset = x->initoffset = argc >= 4 ? unsubnormal(quirnel::floatarg(3, argc, argv)) : 0;
     x->restlen = kDefaultRestSpacing;
     for (const OutletSpec &o : kOutlets)
         x->*o.member = outlet_new(&x->x_obj, gensym(selector(o.kind)));

@@ -18,6 +18,10 @@
 //
 // The score and its MusicXML live in quirnel_engrave_core.h, which knows
 // nothing of Pd.
+//
+// In Pd64 it keeps and draws as in Pd: each number is read as Pd reads it
+// (quirnel::in) and each drawn value goes out as a 32-bit float
+// (quirnel::out).
 
 #include "quirnel_common.h"
 
@@ -107,7 +111,7 @@ void draw_element(void *ctx, const lay::Element &e) {
     t_atom a[lay::kMaxFields + 1];
     int n = 0;
     for (int k = 0; k < e.n && k < lay::kMaxFields; k++, n++)   // (SETFLOAT names its atom twice)
-        SETFLOAT(&a[n], static_cast<t_float>(e.f[k]));
+        SETFLOAT(&a[n], quirnel::out(e.f[k]));
     if (e.text) {
         SETSYMBOL(&a[n], gensym(e.text));
         n++;
@@ -151,7 +155,7 @@ void quirnel_engrave_value(t_quirnel_engrave *x, t_symbol *s, int argc, t_atom *
             pd_error(x, "quirnel_engrave: %s: its values are numbers", s->s_name);
             return;
         }
-        v[k] = quirnel::unsubnormal(argv[k].a_w.w_float);
+        v[k] = quirnel::unsubnormal(quirnel::in(argv[k].a_w.w_float));
     }
     if (!core::value(x->score, s->s_name, argc, v))
         return;
@@ -164,7 +168,7 @@ void quirnel_engrave_value(t_quirnel_engrave *x, t_symbol *s, int argc, t_atom *
         }
 }
 
-void quirnel_engrave_pitch(t_quirnel_engrave *x, t_floatarg f) { core::pitch(x->score, quirnel::unsubnormal(f)); }
+void quirnel_engrave_pitch(t_quirnel_engrave *x, t_floatarg f) { core::pitch(x->score, quirnel::unsubnormal(quirnel::in(f))); }
 
 // The one symbol a message carries, or the empty one.
 t_symbol *symbolarg(int argc, const t_atom *argv) {
@@ -194,7 +198,7 @@ void quirnel_engrave_clef(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
 }
 
 void quirnel_engrave_key(t_quirnel_engrave *x, t_floatarg f) {
-    if (core::key(x->score, quirnel::unsubnormal(f)))
+    if (core::key(x->score, quirnel::unsubnormal(quirnel::in(f))))
         after_sign(x);
 }
 
@@ -214,7 +218,7 @@ void quirnel_engrave_page(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
     lay::Layout &l = x->layout;
     int page = l.shown;
     if (argc >= 1 && argv[0].a_type == A_FLOAT) {
-        const double f = quirnel::unsubnormal(argv[0].a_w.w_float);
+        const double f = quirnel::unsubnormal(quirnel::in(argv[0].a_w.w_float));
         if (!std::isfinite(f)) {
             pd_error(x, "quirnel_engrave: page needs a page number, 1 to %d", l.npages);
             return;
@@ -242,7 +246,7 @@ void quirnel_engrave_page(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
 
 // The view's size, staff space and spacing; a page shows what fits.
 bool view_number(t_quirnel_engrave *x, const char *what, t_floatarg f, int lo, int hi, int &out) {
-    const double v = quirnel::unsubnormal(f);
+    const double v = quirnel::unsubnormal(quirnel::in(f));
     if (!(std::isfinite(v) && v >= lo && v <= hi)) {
         // (a value that is not a finite number is not printed: machines print it differently)
         if (std::isfinite(v))
@@ -303,8 +307,8 @@ void quirnel_engrave_args(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
         k++;
     const int count = k - numbers;
     if (count >= 1 && x->score.npieces == 0)
-        core::meter(x->score, quirnel::unsubnormal(argv[numbers].a_w.w_float),
-                    count >= 2 ? quirnel::unsubnormal(argv[numbers + 1].a_w.w_float) : 4);
+        core::meter(x->score, quirnel::unsubnormal(quirnel::in(argv[numbers].a_w.w_float)),
+                    count >= 2 ? quirnel::unsubnormal(quirnel::in(argv[numbers + 1].a_w.w_float)) : 4);
     lay::View v = x->layout.view;
     bool changed = false;
     while (k < argc) {
@@ -405,8 +409,8 @@ void *quirnel_engrave_new(t_symbol *, int argc, t_atom *argv) {
     x->canvas = canvas_getcurrent();
     core::init(x->score, core::Sink{x, to_console});
     if (argc >= 1)
-        core::meter(x->score, quirnel::unsubnormal(atom_getfloatarg(0, argc, argv)),
-                    argc >= 2 ? quirnel::unsubnormal(atom_getfloatarg(1, argc, argv)) : 4);
+        core::meter(x->score, quirnel::unsubnormal(quirnel::in(atom_getfloatarg(0, argc, argv))),
+                    argc >= 2 ? quirnel::unsubnormal(quirnel::in(atom_getfloatarg(1, argc, argv))) : 4);
     lay::init(x->layout, x->score);
     x->catch_up = clock_new(x, reinterpret_cast<t_method>(quirnel_engrave_catch_up));
     x->settle = clock_new(x, reinterpret_cast<t_method>(quirnel_engrave_settle));

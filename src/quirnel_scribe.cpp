@@ -17,6 +17,10 @@
 //          rest BAR PLACE-NUM PLACE-DEN VALUE-NUM VALUE-DEN
 //
 // The decisions live in quirnel_scribe_core.h, which knows nothing of Pd.
+//
+// In Pd64 it writes as in Pd: each number is read as Pd reads it
+// (quirnel::in), the core decides in the same doubles, and every value
+// goes out as a 32-bit float (quirnel::out).
 
 #include "quirnel_common.h"
 
@@ -71,7 +75,7 @@ void to_counter(void *ctx, core::Msg m, int argc, const double *argv) {
     t_atom at[4];
     const int n = argc < 0 ? 0 : (argc > 4 ? 4 : argc);
     for (int k = 0; k < n; ++k)
-        SETFLOAT(at + k, static_cast<t_float>(argv[k]));
+        SETFLOAT(at + k, quirnel::out(argv[k]));
     if (m == core::Msg::bang)
         outlet_bang(x->score);
     else
@@ -113,7 +117,7 @@ void quirnel_scribe_bind(t_quirnel_scribe *x) {
 double now(const t_quirnel_scribe *x) { return clock_gettimesince(x->t0); }
 
 double floatarg(int which, int argc, const t_atom *argv) {
-    return quirnel::unsubnormal(atom_getfloatarg(which, argc, argv));
+    return quirnel::unsubnormal(quirnel::in(atom_getfloatarg(which, argc, argv)));
 }
 
 void quirnel_scribe_create(t_quirnel_scribe *x, int argc, const t_atom *argv) {
@@ -123,7 +127,7 @@ void quirnel_scribe_create(t_quirnel_scribe *x, int argc, const t_atom *argv) {
     int pickupat = -1;
     for (int k = 0; k < n; ++k) {
         sym[k] = argv[k].a_type != A_FLOAT;
-        v[k] = sym[k] ? 0 : quirnel::unsubnormal(argv[k].a_w.w_float);
+        v[k] = sym[k] ? 0 : quirnel::unsubnormal(quirnel::in(argv[k].a_w.w_float));
         if (sym[k] && argv[k].a_type == A_SYMBOL && argv[k].a_w.w_symbol == gensym("pickup") && pickupat < 0)
             pickupat = k;
     }
@@ -188,19 +192,19 @@ void quirnel_scribe_meter(t_quirnel_scribe *x, t_symbol *, int argc, t_atom *arg
 }
 
 void quirnel_scribe_plimit(t_quirnel_scribe *x, t_floatarg f) {
-    core::Scribe(x->core).plimit(quirnel::unsubnormal(f));
+    core::Scribe(x->core).plimit(quirnel::unsubnormal(quirnel::in(f)));
 }
 
 void quirnel_scribe_dlimit(t_quirnel_scribe *x, t_floatarg f) {
-    core::Scribe(x->core).dlimit(quirnel::unsubnormal(f));
+    core::Scribe(x->core).dlimit(quirnel::unsubnormal(quirnel::in(f)));
 }
 
 void quirnel_scribe_chordwin(t_quirnel_scribe *x, t_floatarg f) {
-    core::Scribe(x->core).chordwin(quirnel::unsubnormal(f));
+    core::Scribe(x->core).chordwin(quirnel::unsubnormal(quirnel::in(f)));
 }
 
 void quirnel_scribe_restmin(t_quirnel_scribe *x, t_floatarg f) {
-    core::Scribe(x->core).restmin(quirnel::unsubnormal(f));
+    core::Scribe(x->core).restmin(quirnel::unsubnormal(quirnel::in(f)));
 }
 
 void quirnel_scribe_pickup(t_quirnel_scribe *x, t_symbol *, int argc, t_atom *argv) {

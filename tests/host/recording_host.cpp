@@ -223,8 +223,8 @@ void use_host_float_mode(bool flush) {
 
 bool flushes_subnormals() {
     // the smallest normal float halved: a subnormal result, or 0 when flushed
-    volatile t_float smallest = 1.17549435e-38f;
-    volatile t_float half = smallest / 2;
+    volatile float smallest = 1.17549435e-38f;
+    volatile float half = smallest / 2;
     return half == 0;
 }
 
@@ -490,14 +490,14 @@ std::vector<t_float> on(int outlet) {
     return out;
 }
 
-t_float inf() {
-    volatile t_float big = 1e38f;
+float inf() {
+    volatile float big = 1e38f;
     return big * 10.0f;
 }
 
-t_float nan() {
+float nan() {
     // As a patch makes one: infinity times zero.
-    volatile t_float zero = 0;
+    volatile float zero = 0;
     return inf() * zero;
 }
 

@@ -113,7 +113,9 @@ size_t plugin_allocations();
 // Values sent on one outlet, in order (floats, or one float per list atom).
 std::vector<t_float> on(int outlet);
 
-t_float inf();
-t_float nan();
+// 32-bit floats, which every host's t_float holds exactly: the infinity
+// and not-a-number of Pd, and of Pd64 (where 1e39 is a finite number).
+float inf();
+float nan();
 
 }  // namespace rhost

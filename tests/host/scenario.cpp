@@ -70,8 +70,13 @@ std::vector<std::string> run_pd(const std::function<bool(const std::string &)> &
         return out;
     }
     // The host runs headless; a time limit turns a hang into a failure.
-    std::string cmd = std::string("timeout -k 5 60 pd -nogui -batch -noprefs -stderr -path '") +
-                      QUIRNEL_PLUGIN_DIR + "' -open '" + file + "' 2>&1 </dev/null";
+    // QUIRNEL_PD names another Pd than the pd on the PATH (Pd64 for a
+    // build with 64-bit floats). -nrt: no real-time priority asked for, so
+    // that no Pd prints a line about its watchdog into the trace.
+    const char *pd = std::getenv("QUIRNEL_PD");
+    std::string cmd = std::string("timeout -k 5 60 '") + (pd && *pd ? pd : "pd") +
+                      "' -nogui -nrt -batch -noprefs -stderr -path '" + QUIRNEL_PLUGIN_DIR + "' -open '" +
+                      file + "' 2>&1 </dev/null";
     FILE *pipe = popen(cmd.c_str(), "r");
     if (pipe) {
         char buf[4096];

@@ -35,7 +35,9 @@
 // mistyped keyword cannot pass as an expected line.
 //
 // Message atoms "inf", "-inf" and "nan" stand for those floats on both
-// hosts. A case may begin with "only recording" or "only real" where the
+// hosts. A build for Pd64 (64-bit floats) plays every case with the same
+// expected lines, on its recording host and in Pd64: the classes answer as
+// in Pd (NAME_doubles.scn sends the numbers that only a double holds). A case may begin with "only recording" or "only real" where the
 // two hosts cannot be given the same input. Lines starting with '#' are
 // comments.
 #pragma once

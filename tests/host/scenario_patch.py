@@ -12,8 +12,9 @@
 The object is created by a message to the canvas once the patch has
 loaded, so that its creation lines (and the banner) come in the trace in
 their true place and its arguments may be special floats: those, written
-inf, -inf and nan, are made by the patch's own arithmetic (1e39 is
-infinite as a Pd float) and reach each run as $1, $2 and $3. Every outlet
+inf, -inf and nan, are made by the patch's own arithmetic (1e39 times
+1e300: infinite in Pd, where 1e39 is already, and in Pd64, whose doubles
+hold 1e39) and reach each run as $1, $2 and $3. Every outlet
 prints under its name; after the last run "qtest: bang" marks the end and
 Pd quits."""
 import os
@@ -51,7 +52,7 @@ def scenario_patch(made, outlets, runs):
     prints = [top.obj("print " + name) for name in outlets]
     top.obj("print qtest", top.obj("r qtest_end"))
     top.column()
-    huge = top.obj("t f f f", top.msg("1e+39", top.obj("loadbang")))
+    huge = top.obj("t f f f", top.obj("* 1e+300", top.msg("1e+39", top.obj("loadbang"))))
     specials = top.obj("pack f f f", huge[0], top.obj("* -1", huge[1]), top.obj("* 0", huge[2]))
     # each run is sent by the one before once its last message is out, after
     # its wait, with the special floats appended

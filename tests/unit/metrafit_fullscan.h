@@ -12,22 +12,22 @@ namespace fullscan {
 
 // The fields that a float sets: the answer and the working values.
 struct Answer {
-    t_float bestsim, besttime, bestdiv, bestnum, bestsign, sim_sign, simile;
+    t_float32 bestsim, besttime, bestdiv, bestnum, bestsign, sim_sign, simile;
 };
 
 inline Answer of(const t_metrafit &x) {
     return {x.bestsim, x.besttime, x.bestdiv, x.bestnum, x.bestsign, x.sim_sign, x.simile};
 }
 
-inline Answer search(const t_metrafit &x, t_float f) {
+inline Answer search(const t_metrafit &x, t_float32 f) {
     f = unsubnormal(f);   // as the object reads its input
     Answer a = of(x);
     a.bestsim = 0;
     const int first = static_cast<int>(x.dlimit);
-    for (int i = 0; i < kRows && static_cast<t_float>(i) < x.plimit; i++)
+    for (int i = 0; i < kRows && static_cast<t_float32>(i) < x.plimit; i++)
         for (int j = first; j < kColumns; j++)
             for (int k = 0; k < kSteps; k++) {
-                const t_float t = x.tmatrix[i][j][k];
+                const t_float32 t = x.tmatrix[i][j][k];
                 a.sim_sign = f >= t ? 1 : -1;
                 a.simile = 1 / (std::fabs(f - t) / x.sim_win + 1);
                 const bool allowed = x.mode == 0 || (x.mode == 1 && a.sim_sign == -1) ||
@@ -36,7 +36,7 @@ inline Answer search(const t_metrafit &x, t_float f) {
                     a.bestsim = a.simile;
                     a.besttime = t;
                     a.bestdiv = x.dmatrix[i][j];
-                    a.bestnum = static_cast<t_float>(k + 1);
+                    a.bestnum = static_cast<t_float32>(k + 1);
                     a.bestsign = a.sim_sign;
                 }
             }
@@ -44,8 +44,8 @@ inline Answer search(const t_metrafit &x, t_float f) {
 }
 
 // The float method the long way: the same answer, sent the same way.
-inline void float_method(t_metrafit *x, t_float f) {
-    const Answer a = search(*x, f);
+inline void float_method(t_metrafit *x, t_floatarg f) {
+    const Answer a = search(*x, quirnel::in(f));
     x->bestsim = a.bestsim;
     x->besttime = a.besttime;
     x->bestdiv = a.bestdiv;

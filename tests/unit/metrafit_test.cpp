@@ -34,7 +34,7 @@ t_metrafit *make(const std::string &args = "") {
 
 struct Creation {
     const char *args;
-    t_float bpm, plimit;
+    t_float32 bpm, plimit;
 };
 
 TEST(metrafit_creation, TempoAndPrimeLimitFromTheArguments) {
@@ -59,7 +59,7 @@ TEST(metrafit_creation, TempoAndPrimeLimitFromTheArguments) {
 
 TEST(metrafit_creation, DivisionTable) {
     t_metrafit *x = make();
-    const t_float starts[kRows] = {256, 192, 160, 224, 176, 208, 136, 152, 184,
+    const t_float32 starts[kRows] = {256, 192, 160, 224, 176, 208, 136, 152, 184,
                                    232, 248, 148, 164, 172, 188, 212, 236, 244};
     for (int i = 0; i < kRows; i++) {
         EXPECT_EQ(starts[i], x->dmatrix[i][0]) << "row " << i;
@@ -94,8 +94,8 @@ TEST(metrafit_creation, TimeGridAndItsRebuildOnANewTempo) {
 TEST(metrafit_settings, AreLimitedSilently) {
     struct Case {
         const char *message;
-        t_float t_metrafit::*field;
-        t_float expected;
+        t_float32 t_metrafit::*field;
+        t_float32 expected;
     };
     const Case cases[] = {
         {"plimit 0.5", &t_metrafit::plimit, 1},   {"plimit 25", &t_metrafit::plimit, 18},
@@ -124,9 +124,9 @@ TEST(metrafit_search, TheWindowDoesNotChangeTheNearestTime) {
     for (const char *win : {"win 0.01", "win 10", "win 1000"}) {
         t_metrafit *x = make("120 3");
         rhost::send(&x->x_obj, win);
-        for (t_float f : {130.0f, 310.0f, 590.0f, 777.0f}) {
+        for (t_float32 f : {130.0f, 310.0f, 590.0f, 777.0f}) {
             rhost::send(&x->x_obj, gensym("float"), 1, rhost::atoms(std::to_string(f)).data());
-            t_float best = x->besttime;
+            t_float32 best = x->besttime;
             for (int i = 0; i < 3; i++)
                 for (int j = 4; j < kColumns; j++)
                     for (int k = 0; k < kSteps; k++)
@@ -152,7 +152,7 @@ TEST(metrafit_search, ASearchWithoutCandidateLeavesTheSimilarityAtZero) {
 // Any message with any value, in any order: the object stays whole and
 // every answer is a time of its own grid (or the previous answer).
 TEST(metrafit_robustness, NastyValuesInAnyOrder) {
-    const t_float nasty[] = {0, -0.0f, 1, -1, 0.5f, 2.5f, 7.9f, 18, 25, 120, 500, 1e-38f,
+    const t_float32 nasty[] = {0, -0.0f, 1, -1, 0.5f, 2.5f, 7.9f, 18, 25, 120, 500, 1e-38f,
                              1e30f, -1e30f, 3.4e38f, rhost::inf(), -rhost::inf(), rhost::nan()};
     const char *selectors[] = {"float", "bang", "bpm", "plimit", "dlimit", "mode", "win"};
     t_metrafit *x = make();
@@ -201,7 +201,7 @@ private:
     bool saved_;
 };
 
-bool same_bits(t_float a, t_float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(t_float32 a, t_float32 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 bool same(const fullscan::Answer &a, const fullscan::Answer &b) {
     return same_bits(a.bestsim, b.bestsim) && same_bits(a.besttime, b.besttime) &&
@@ -210,7 +210,7 @@ bool same(const fullscan::Answer &a, const fullscan::Answer &b) {
            same_bits(a.simile, b.simile);
 }
 
-std::string hex(t_float f) {
+std::string hex(t_float32 f) {
     char text[32];
     std::snprintf(text, sizeof text, "%a", static_cast<double>(f));
     return text;
@@ -232,11 +232,11 @@ class Draw {
 public:
     explicit Draw(uint32_t seed) : rng_(seed) {}
     uint32_t below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
-    t_float unit() { return static_cast<t_float>(rng_() >> 8) * 0x1p-24f; }
+    t_float32 unit() { return static_cast<t_float32>(rng_() >> 8) * 0x1p-24f; }
     template <typename T, size_t N> T pick(const T (&a)[N]) { return a[below(N)]; }
-    t_float bits() {
+    t_float32 bits() {
         uint32_t b = static_cast<uint32_t>(rng_());
-        t_float f;
+        t_float32 f;
         std::memcpy(&f, &b, sizeof f);
         return f;
     }
@@ -245,7 +245,7 @@ private:
     std::mt19937 rng_;
 };
 
-t_float ulps(t_float t, int n) {
+t_float32 ulps(t_float32 t, int n) {
     for (; n > 0; n--)
         t = std::nextafter(t, rhost::inf());
     for (; n < 0; n++)
@@ -254,7 +254,7 @@ t_float ulps(t_float t, int n) {
 }
 
 // A grid time that the limits allow.
-t_float allowed_time(const t_metrafit &x, Draw &d) {
+t_float32 allowed_time(const t_metrafit &x, Draw &d) {
     const int rows = rows_below(x.plimit);
     const int first = static_cast<int>(x.dlimit);
     return x.tmatrix[d.below(rows)][first + d.below(kColumns - first)][d.below(kSteps)];
@@ -264,8 +264,8 @@ t_float allowed_time(const t_metrafit &x, Draw &d) {
 // units in the last place off them, halfway between two (of the sorted
 // table, so neighbours), a little off, anywhere, at any magnitude, and the
 // values that are not ordinary numbers.
-t_float interval(const t_metrafit &x, Draw &d) {
-    const t_float odd[] = {0, -0.0f, 1e-45f, -1e-45f, 1e-40f, -1e-40f, FLT_MIN, -FLT_MIN,
+t_float32 interval(const t_metrafit &x, Draw &d) {
+    const t_float32 odd[] = {0, -0.0f, 1e-45f, -1e-45f, 1e-40f, -1e-40f, FLT_MIN, -FLT_MIN,
                            FLT_MAX, -FLT_MAX, rhost::inf(), -rhost::inf(), rhost::nan()};
     const int n = x.ntimes;
     switch (d.below(9)) {
@@ -294,21 +294,21 @@ t_float interval(const t_metrafit &x, Draw &d) {
 }
 
 struct Settings {
-    t_float bpm, plimit, dlimit, mode, win;
+    t_float32 bpm, plimit, dlimit, mode, win;
 };
 
 Settings settings(Draw &d) {
-    const t_float bpm[] = {120, 120, 60, 90, 133.7f, 200, 37, 1e-3f, 1e-20f, 1e-33f, 5e-34f,
+    const t_float32 bpm[] = {120, 120, 60, 90, 133.7f, 200, 37, 1e-3f, 1e-20f, 1e-33f, 5e-34f,
                            1e-40f, 1e30f, FLT_MAX, rhost::inf(), 0};
-    const t_float mode[] = {0, 0, 0, 1, 1, 2, 2, 0.5f, 1.5f, -0.0f, 1e-40f};
-    const t_float win[] = {10,    10,    10,    0.01f, 1,     25,     1000,    1e4f,
+    const t_float32 mode[] = {0, 0, 0, 1, 1, 2, 2, 0.5f, 1.5f, -0.0f, 1e-40f};
+    const t_float32 win[] = {10,    10,    10,    0.01f, 1,     25,     1000,    1e4f,
                            1e6f,  1e8f,  1e10f, 1e12f, 1e20f, 1e30f,  FLT_MAX, rhost::inf(),
                            1e-3f, 1e-30f, 1e-40f, 1e-45f};
-    const t_float odd_limit[] = {0.5f, 1.5f, 2.5f, 17.01f, 25, 7.9f, -1, rhost::nan(), rhost::inf()};
+    const t_float32 odd_limit[] = {0.5f, 1.5f, 2.5f, 17.01f, 25, 7.9f, -1, rhost::nan(), rhost::inf()};
     Settings s;
     s.bpm = d.below(4) == 0 ? d.pick(bpm) : 30 + d.unit() * 200;
-    s.plimit = d.below(4) == 0 ? d.pick(odd_limit) : static_cast<t_float>(1 + d.below(18));
-    s.dlimit = d.below(4) == 0 ? d.pick(odd_limit) : static_cast<t_float>(d.below(9));
+    s.plimit = d.below(4) == 0 ? d.pick(odd_limit) : static_cast<t_float32>(1 + d.below(18));
+    s.dlimit = d.below(4) == 0 ? d.pick(odd_limit) : static_cast<t_float32>(d.below(9));
     s.mode = d.pick(mode);
     s.win = d.below(3) == 0 ? d.pick(win) : 1 + d.unit() * 50;
     return s;
@@ -316,7 +316,7 @@ Settings settings(Draw &d) {
 
 void apply(t_metrafit *x, const Settings &s) {
     t_atom a;
-    const std::pair<const char *, t_float> messages[] = {
+    const std::pair<const char *, t_float32> messages[] = {
         {"bpm", s.bpm}, {"plimit", s.plimit}, {"dlimit", s.dlimit}, {"mode", s.mode}, {"win", s.win}};
     for (const auto &m : messages) {
         SETFLOAT(&a, m.second);
@@ -342,7 +342,7 @@ long compare(long inputs, uint32_t seed) {
         }
         FloatMode mode(flush_searching);
         for (int i = 0; i < 64 && done < inputs; i++, done++) {
-            const t_float f = interval(*x, d);
+            const t_float32 f = interval(*x, d);
             const fullscan::Answer expected = fullscan::search(*x, f);
             metrafit_float(x, f);
             const fullscan::Answer got = fullscan::of(*x);
@@ -382,7 +382,7 @@ TEST(metrafit_fullscan, TheSearchGivesTheFullScansAnswer) {
 TEST(metrafit_fullscan, TiesOfEveryKind) {
     struct Case {
         const char *settings;
-        t_float input;
+        t_float32 input;
     };
     const Case cases[] = {
         {"win inf", 700},          {"win 1e30", 700},           {"win 1e12", 700},

@@ -28,7 +28,7 @@ Bc *make(const std::string &args = "") {
 }
 
 // A note with exact float values (an onset computed by the test, say).
-void note(Bc *x, t_float pitch, t_float length, t_float onset) {
+void note(Bc *x, t_float32 pitch, t_float32 length, t_float32 onset) {
     t_atom a[5];
     SETFLOAT(&a[0], pitch);
     SETFLOAT(&a[1], 0);
@@ -53,7 +53,7 @@ std::vector<uint8_t> bytes(const Bc *x) {
 TEST(quirnel_barclock_creation, ArgumentsDefaultsAndFallbacks) {
     struct Case {
         const char *args;
-        t_float bpm, qtime, divtime, numer, denom, bardiv, barlen;
+        t_float32 bpm, qtime, divtime, numer, denom, bardiv, barlen;
         size_t errors;
     };
     const Case cases[] = {
@@ -162,7 +162,7 @@ TEST(quirnel_barclock_messages, ANewTempoRetimesTheLastNoteOnly) {
 TEST(quirnel_barclock_messages, ABarSetsTheMeterAndRestartsThePlaceButNotTheNumber) {
     struct Case {
         const char *create, *message;
-        t_float numer, denom, bardiv, barlen, divtime;
+        t_float32 numer, denom, bardiv, barlen, divtime;
         const char *line;
     };
     const Case cases[] = {
@@ -181,7 +181,7 @@ TEST(quirnel_barclock_messages, ABarSetsTheMeterAndRestartsThePlaceButNotTheNumb
         note(x, 64, 4, x->start + x->notedur);        // 4 + 14 crosses the bar line
         ASSERT_NE(0, x->barcount) << c.message;
         ASSERT_EQ(2, x->nbars) << c.message;
-        const t_float notedur = x->notedur;
+        const t_float32 notedur = x->notedur;
         rhost::clear();
         rhost::send(&x->x_obj, c.message);
         EXPECT_EQ(c.numer, x->numer) << c.message;
@@ -202,7 +202,7 @@ TEST(quirnel_barclock_messages, ResetAndDebug) {
     note(x, 60, 4, 1000);
     note(x, 62, 4, 1500);
     note(x, 64, 4, 3000);
-    const t_float start = x->start, notedur = x->notedur, iot = x->iot;
+    const t_float32 start = x->start, notedur = x->notedur, iot = x->iot;
     rhost::send(&x->x_obj, "reset 9");
     EXPECT_EQ(0, x->barcount);
     EXPECT_EQ(0, x->allcount);
@@ -321,7 +321,7 @@ TEST(quirnel_barclock_notes, AFollowOnNoteWithANegativeLengthKeepsTheSignOfTheCo
 // of the int range instead of reaching an undefined conversion.
 TEST(quirnel_barclock_guards, TruncationSaturates) {
     const struct {
-        t_float f;
+        t_float32 f;
         int i;
     } cases[] = {
         {1.7f, 1},        {-1.7f, -1},           {-0.5f, 0},
@@ -332,6 +332,40 @@ TEST(quirnel_barclock_guards, TruncationSaturates) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.i, toint(c.f)) << c.f;
+}
+
+// A number from the host is read as Pd reads it, in Pd64 too: rounded to
+// 32 bits, beyond the 32-bit range infinite, below it 0 with its sign. In
+// Pd the host's float is taken as it is (its subnormals are read as 0 by
+// the methods, which the subnormal scenarios hold).
+TEST(quirnel_barclock_guards, NumbersComeInAsPdReadsThem) {
+    const float inf = rhost::inf();
+    const struct {
+        double pd64;     // what Pd64 may send
+        float pd;        // what Pd reads for the same text
+    } cases[] = {
+        {0.1, 0.1f},
+        {16777217.0, 16777216.0f},
+        {-16777219.0, -16777220.0f},
+        {1e39, inf},
+        {-1e39, -inf},
+        {1.7976931348623157e308, inf},
+        {3.40282356e38, FLT_MAX},            // rounds down to the largest float
+        {3.4028235677973366e38, inf},        // half a step past it: infinity
+        {-3.40282356e38, -FLT_MAX},
+        {1e-39, 0.0f},
+        {-1e-39, -0.0f},
+        {4.9e-324, 0.0f},
+        {1.1754943508222875e-38, FLT_MIN},
+    };
+    for (const auto &c : cases) {
+        if (sizeof(t_float) == sizeof(float) && !(std::fabs(c.pd64) >= FLT_MIN && std::fabs(c.pd64) <= FLT_MAX))
+            continue;   // Pd itself has made such a number infinite or 0 before we see it
+        const t_float32 got = quirnel::in(static_cast<t_float>(c.pd64));
+        EXPECT_EQ(c.pd, got) << c.pd64;
+        EXPECT_EQ(std::signbit(c.pd), std::signbit(got)) << c.pd64;
+    }
+    EXPECT_TRUE(std::isnan(quirnel::in(rhost::nan())));
 }
 
 TEST(quirnel_barclock_guards, TheLongestRestThatIsStillCounted) {
@@ -393,7 +427,7 @@ TEST(quirnel_barclock_guards, TheLongestRestIn44FromTheEndOfABarStillCounts) {
 // limit on bar numbers comes long before the limit on divisions.
 TEST(quirnel_barclock_guards, BarNumbersPastTheLimitAreRefusedBeforeAnyIsSent) {
     struct Case {
-        t_float divisions;   // of rest after a note of no length
+        t_float32 divisions;   // of rest after a note of no length
         size_t bars, errors;
     };
     const Case cases[] = {

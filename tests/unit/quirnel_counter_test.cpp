@@ -81,7 +81,7 @@ TEST(quirnel_counter_creation, OutletsStandInTheTablesOrder) {
 
 struct Creation {
     const char *args;
-    t_float numerator, denominator, barlen, objects, offset;
+    t_float32 numerator, denominator, barlen, objects, offset;
 };
 
 TEST(quirnel_counter_creation, MeterNumbersAndOffsetFromTheArguments) {
@@ -110,7 +110,7 @@ TEST(quirnel_counter_creation, MeterNumbersAndOffsetFromTheArguments) {
 
 TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     struct Case {
-        t_float div, tuplet;
+        t_float32 div, tuplet;
     };
     // halves below 1 are no tuplet number: 12 keeps the 3 that 24 has
     const Case cases[] = {{24, 3}, {48, 3}, {20, 5}, {40, 5}, {14, 7},  {28, 7},  {18, 9},
@@ -129,8 +129,8 @@ TEST(quirnel_counter_layout, TupletNumbersOfDivisions) {
     }
     // the trace prints whole parts: under the sanitizers no division may
     // reach an integer conversion out of range
-    const t_float odd[] = {rhost::nan(), rhost::inf(), -rhost::inf(), 1e30f, -7};
-    for (t_float f : odd) {
+    const t_float32 odd[] = {rhost::nan(), rhost::inf(), -rhost::inf(), 1e30f, -7};
+    for (t_float32 f : odd) {
         x->groupdiv = f;
         rhost::clear();
         quirnel_counter_findtuplet(x, Trace::On, sent);
@@ -144,7 +144,7 @@ TEST(quirnel_counter_layout, PairsOfABarMessageAndTheirCycle) {
     std::vector<t_atom> a = rhost::atoms("4 4 4 16 4 16 2 8 2 8");
     quirnel_counter_setlayout(x, static_cast<int>(a.size()), a.data());
     EXPECT_EQ(4, x->numgroups);
-    const t_float want[] = {4, 16, 4, 16, 2, 8, 2, 8};
+    const t_float32 want[] = {4, 16, 4, 16, 2, 8, 2, 8};
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(want[i], atom_getfloat(&x->groups[i])) << i;
     // a shorter layout with a trailing odd atom keeps the atoms past it
@@ -225,7 +225,7 @@ TEST(quirnel_counter_setters, HdsqMakesThePositionReachedTheNewOffset) {
     for (int i = 0; i < 10; i++)
         send(x, "bang");
     ASSERT_EQ(40, x->allcount);
-    const t_float before = position(x);
+    const t_float32 before = position(x);
     send(x, "hdsq 0.2");
     EXPECT_EQ(40 * 0.15f, x->offset);
     EXPECT_EQ(0, x->allcount);
@@ -314,11 +314,11 @@ TEST(quirnel_counter_hazards, RefusedMessagesLeaveTheCountsAlone) {
     for (const char *m : messages) {
         t_quirnel_counter *x = make("4 4");
         send(x, "0");
-        const t_float before[] = {x->barcount, x->barrem, x->groupcount, x->grouprem,
+        const t_float32 before[] = {x->barcount, x->barrem, x->groupcount, x->grouprem,
                                   x->allcount, x->objects, x->group_id};
         rhost::clear();
         send(x, m);
-        const t_float after[] = {x->barcount, x->barrem, x->groupcount, x->grouprem,
+        const t_float32 after[] = {x->barcount, x->barrem, x->groupcount, x->grouprem,
                                  x->allcount, x->objects, x->group_id};
         for (int i = 0; i < 7; i++)
             EXPECT_EQ(before[i], after[i]) << m << " field " << i;
@@ -574,7 +574,7 @@ TEST(quirnel_counter_marks, MarksMoveNothingButTheObjectNumber) {
     EXPECT_EQ(120, atom_getfloat(&x->temposign[1]));
     EXPECT_EQ(4, atom_getfloat(&x->temposign[2]));
     send(x, "rest 1 2.5");
-    const t_float counts[] = {x->allcount, x->barcount, x->groupcount, x->grouprem};
+    const t_float32 counts[] = {x->allcount, x->barcount, x->groupcount, x->grouprem};
     send(x, "tempo 60 8");
     send(x, "dyn 3");
     send(x, "dyn 2 4 5");
@@ -586,7 +586,7 @@ TEST(quirnel_counter_marks, MarksMoveNothingButTheObjectNumber) {
     EXPECT_EQ(4 * 4 * 0.15f, atom_getfloat(&x->dynamics[2]));
     EXPECT_EQ(1, atom_getfloat(&x->dynamics[4]));
     EXPECT_EQ(4, x->objects);
-    const t_float after[] = {x->allcount, x->barcount, x->groupcount, x->grouprem};
+    const t_float32 after[] = {x->allcount, x->barcount, x->groupcount, x->grouprem};
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(counts[i], after[i]) << i;
     send(x, "dyn nan 4 1");   // not a number is no fall
