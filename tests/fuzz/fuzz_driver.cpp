@@ -45,6 +45,23 @@ const t_float kHostile[] = {
     64.0f,
     128.0f,
     1024.0f,
+#if PD_FLOATSIZE == 64
+    // numbers of Pd64 that a 32-bit float does not hold: beyond its range
+    // (infinite in Pd), below it (0 in Pd), between its whole numbers, a
+    // double's own subnormal and the ends of its range
+    1e39,
+    -1e39,
+    1e-39,
+    -1e-39,
+    16777217.0,
+    0.1,
+    3.40282356e38,           // rounds to the largest float
+    3.4028235677973366e38,   // half a step past it: rounds to infinity
+    4.9e-324,
+    1.7976931348623157e308,
+    -1.7976931348623157e308,
+    1e300,
+#endif
 };
 constexpr size_t kHostiles = sizeof kHostile / sizeof kHostile[0];
 
@@ -81,9 +98,16 @@ t_atom read_atom(Reader &r) {
     }
     switch (kind - kHostiles) {
     case 0: {
-        const uint32_t bits = r.word(4);
+        // any bits of the host's float: in Pd64 any double
         t_float f;
-        std::memcpy(&f, &bits, sizeof f);
+        if constexpr (sizeof(t_float) == sizeof(uint64_t)) {
+            const uint64_t high = r.word(4);
+            const uint64_t bits = high << 32 | r.word(4);
+            std::memcpy(&f, &bits, sizeof f);
+        } else {
+            const uint32_t bits = r.word(4);
+            std::memcpy(&f, &bits, sizeof f);
+        }
         SETFLOAT(&a, f);
         break;
     }
