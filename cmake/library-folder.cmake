@@ -2,39 +2,20 @@
 # under names that tell its platform, so that the binaries of several
 # platforms sit side by side and each Pd picks its own; the help patches,
 # the abstractions, the demos, the meta patch, README and LICENSE.
-# Each plug-in goes in under two names: Pd's newer extended name
-# (NAME.linux-amd64-32.so, NAME.windows-amd64-32.dll: OS, processor and
-# float size) and the older one that Pd 0.53 and earlier look for
-# (NAME.l_amd64, NAME.m_amd64): the loader of Debian's Pd 0.53 tries
-# .l_amd64, .l_ia64, .pd_linux and .so on Linux, .m_amd64 and .dll on
-# Windows, and none of the extended names.
-# Plug-ins of other builds come in from the quirnel/ folders of the
-# platforms' build folders (build/*/quirnel/: build/windows, build/arm64,
-# build/armhf, build/macos), or from the folders given in
-# QUIRNEL_PLATFORM_DIRS. A macOS build's one fat file keeps its one name,
-# NAME.d_fat, which every Pd for macOS looks for.
-
-# Pd's name for this build's platform: OS, processor, float size.
-string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" quirnel_cpu)
-if(quirnel_cpu MATCHES "^(x86_64|amd64)$")
-  set(quirnel_cpu amd64)
-elseif(quirnel_cpu MATCHES "^(aarch64|arm64)$")
-  set(quirnel_cpu arm64)
-elseif(quirnel_cpu MATCHES "^arm")
-  set(quirnel_cpu arm)
-elseif(quirnel_cpu MATCHES "^i.86$")
-  set(quirnel_cpu i386)
-endif()
-if(WIN32)
-  set(QUIRNEL_EXTENDED_SUFFIX ".windows-${quirnel_cpu}-32.dll")
-  set(QUIRNEL_LEGACY_SUFFIX ".m_${quirnel_cpu}")
-elseif(APPLE)
-  set(QUIRNEL_EXTENDED_SUFFIX ".d_fat")
-  set(QUIRNEL_LEGACY_SUFFIX "")
-else()
-  set(QUIRNEL_EXTENDED_SUFFIX ".linux-${quirnel_cpu}-32.so")
-  set(QUIRNEL_LEGACY_SUFFIX ".l_${quirnel_cpu}")
-endif()
+# Each plug-in goes in under the names of cmake/plugin-names.cmake: a
+# 32-bit one under Pd's newer extended name (NAME.linux-amd64-32.so,
+# NAME.windows-amd64-32.dll: OS, processor and float size) and the older
+# one that Pd 0.53 and earlier look for (NAME.l_amd64, NAME.m_amd64): the
+# loader of Debian's Pd 0.53 tries .l_amd64, .l_ia64, .pd_linux and .so on
+# Linux, .m_amd64 and .dll on Windows, and none of the extended names. A
+# Pd64 one goes in under its extended name alone (NAME.linux-amd64-64.so),
+# the only name Pd64 looks for. A macOS build's one fat file keeps its one
+# name, NAME.d_fat, which every Pd for macOS looks for (Pd64's:
+# NAME.darwin-fat-64.so).
+# The 32-bit native build gathers the plug-ins of the other builds from
+# the quirnel/ folders of their build folders (build/*/quirnel/:
+# build/linux64, build/windows, build/arm64, ...), or from the folders
+# given in QUIRNEL_PLATFORM_DIRS.
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/quirnel-meta.pd.in
                ${CMAKE_BINARY_DIR}/quirnel-meta.pd @ONLY)
@@ -43,8 +24,9 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/quirnel-meta.pd.in
 # preset "linux") puts the folder at build/quirnel/, beside the platforms'
 # build folders; any other build keeps it inside itself.
 set(QUIRNEL_FOLDER ${CMAKE_BINARY_DIR}/quirnel CACHE PATH "the library folder this build assembles")
-if(CMAKE_CROSSCOMPILING)
-  # a cross build's folder holds its own plug-ins; the native one gathers
+if(CMAKE_CROSSCOMPILING OR QUIRNEL_FLOATSIZE EQUAL 64)
+  # a cross or Pd64 build's folder holds its own plug-ins; the native
+  # 32-bit one gathers
   set(quirnel_default_dirs "")
 else()
   set(quirnel_default_dirs "${CMAKE_SOURCE_DIR}/build/*/quirnel")
@@ -56,8 +38,7 @@ set(QUIRNEL_PLATFORM_DIRS "${quirnel_default_dirs}" CACHE STRING
 # (Lists travel to the script with "|" between their items.)
 string(REPLACE ";" "|" quirnel_classes "${QUIRNEL_BUILT_CLASSES}")
 string(REPLACE ";" "|" quirnel_dirs "${QUIRNEL_PLATFORM_DIRS}")
-set(quirnel_names ${QUIRNEL_EXTENDED_SUFFIX} ${QUIRNEL_LEGACY_SUFFIX})
-string(REPLACE ";" "|" quirnel_names "${quirnel_names}")
+string(REPLACE ";" "|" quirnel_names "${QUIRNEL_FOLDER_SUFFIXES}")
 add_custom_target(quirnel_folder ALL
     COMMAND ${CMAKE_COMMAND}
         -DSRC=${CMAKE_SOURCE_DIR} -DBIN=${CMAKE_BINARY_DIR} -DOUT=${QUIRNEL_FOLDER}

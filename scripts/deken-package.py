@@ -26,6 +26,9 @@ import re
 import sys
 import zipfile
 
+# fat files, then 64-bit and 32-bit Mach-O files, in either byte order
+MACHO_MAGIC = {b"\xca\xfe\xba\xbe", b"\xcf\xfa\xed\xfe", b"\xce\xfa\xed\xfe",
+               b"\xfe\xed\xfa\xcf", b"\xfe\xed\xfa\xce"}
 PLUGIN = re.compile(r"\.(pd_linux|so|l_[^.]*|pd_darwin|d_[^.]*|dylib|dll|m_[^.]*)$")
 
 
@@ -102,9 +105,12 @@ def platforms(folder):
         path = os.path.join(folder, name)
         if not os.path.isfile(path) or not PLUGIN.search(name):
             continue
-        if re.search(r"\.(dll|m_[^.]*)$", name):
+        # by the file's own header: Pd64's macOS name ends in .so as Linux's do
+        with open(path, "rb") as f:
+            magic = f.read(4)
+        if magic[:2] == b"MZ":
             got = pe_platforms(path)
-        elif re.search(r"\.(pd_darwin|d_[^.]*|dylib)$", name):
+        elif magic in MACHO_MAGIC:
             got = macho_platforms(path)
         else:
             got = elf_platforms(path)

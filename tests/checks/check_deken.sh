@@ -3,11 +3,12 @@
 # deken plug-in reads it (Debian's pd-deken), with the version of the meta
 # patch and one platform per kind of plug-in in the folder; its checksum and
 # objects list; and, unpacked into a fresh HOME, a folder that Pd loads with
-# [declare -path quirnel].
-#   check_deken.sh LIBDIR SOURCEDIR VERSION
+# [declare -path quirnel], and that Pd64 (PD64) loads too when the folder
+# holds Pd64's plug-ins.
+#   check_deken.sh LIBDIR SOURCEDIR VERSION [PD64]
 # QUIRNEL_PLATFORMS, when set, lists platforms the package must carry.
 set -eu
-lib=$1 src=$2 version=$3
+lib=$1 src=$2 version=$3 pd64=${4:-puredata64}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 dek=$("$src/scripts/deken-package.py" "$lib" "$tmp/out")
@@ -29,21 +30,24 @@ got_version=${rest%%|*} platforms=${rest#*|}
 [ "$pkg" = quirnel ] || { echo "package name '$pkg', not quirnel"; fail=1; }
 [ "$got_version" = "$version" ] || { echo "package version '$got_version', not $version"; fail=1; }
 
-# every plug-in in the folder stands for its platform in the name (a
-# prefix of it)
+# every plug-in in the folder stands for its platform and float size in
+# the name (a prefix of it)
 for f in "$lib"/*; do
   case $(basename "$f") in
-    *.linux-*-32.so) p=$(basename "$f" | sed 's/.*\.linux-\(.*\)-32\.so$/Linux-\1-32/') ;;
-    *.windows-*-32.dll) p=$(basename "$f" | sed 's/.*\.windows-\(.*\)-32\.dll$/Windows-\1-32/') ;;
+    *.linux-*-*.so) p=$(basename "$f" | sed 's/.*\.linux-\(.*\)-\([0-9]*\)\.so$/Linux-\1-\2/') ;;
+    *.windows-*-*.dll) p=$(basename "$f" | sed 's/.*\.windows-\(.*\)-\([0-9]*\)\.dll$/Windows-\1-\2/') ;;
+    *.darwin-fat-64.so) p="Darwin-amd64-64 Darwin-arm64-64" ;;
     *.d_fat|*.d_*|*.darwin-*) p=Darwin- ;;
     *) continue ;;
   esac
   # deken names 32-bit ARM by its version (armv6, armv7): a prefix here
-  [ "$p" = Linux-arm-32 ] && p=Linux-arm
-  case " $platforms" in
-    *" $p"*) ;;
-    *) echo "$(basename "$f") has no platform $p in the package name"; fail=1 ;;
-  esac
+  case $p in Linux-arm-*) p=Linux-arm ;; esac
+  for p in $p; do
+    case " $platforms" in
+      *" $p"*) ;;
+      *) echo "$(basename "$f") has no platform $p in the package name"; fail=1 ;;
+    esac
+  done
 done
 for p in ${QUIRNEL_PLATFORMS:-}; do
   case " $platforms " in
@@ -51,10 +55,12 @@ for p in ${QUIRNEL_PLATFORMS:-}; do
     *) echo "platform $p missing from the package name"; fail=1 ;;
   esac
 done
-case $platforms in
-  *-64*) echo "a double-precision platform in a 32-bit build: $platforms"; fail=1 ;;
-esac
-
+# Pd's Linux names hold Pd's plug-ins, not Pd64's (which Pd would refuse)
+for f in "$lib"/*.l_* "$lib"/*.linux-*-32.so; do
+  [ -f "$f" ] || continue
+  ! nm -D --undefined-only "$f" | grep -q " class_new64$" \
+    || { echo "$(basename "$f"), a name of Pd's, holds a plug-in for Pd64"; fail=1; }
+done
 [ "$(cat "$dek.sha256")" = "$(sha256sum "$dek" | cut -d' ' -f1)" ] \
   || { echo "checksum file does not match"; fail=1; }
 # objects list: one line per help patch, name TAB description
@@ -73,4 +79,8 @@ diff -r "$lib" "$tmp/home/.local/lib/pd/extra/quirnel" \
   || { echo "the archive's folder differs from $lib"; fail=1; }
 "$src/tests/checks/open_library.sh" "$tmp/home" "$tmp/home/.local/lib/pd/extra/quirnel" \
   "$src/abstractions" || fail=1
+if ls "$lib"/*.linux-amd64-64.so >/dev/null 2>&1; then
+  "$src/tests/checks/open_library.sh" "$tmp/home" "$tmp/home/.local/lib/pd/extra/quirnel" \
+    "$src/abstractions" "$pd64" .linux-amd64-64.so || fail=1
+fi
 exit $fail

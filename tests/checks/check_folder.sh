@@ -1,12 +1,14 @@
 #!/bin/sh
 # The library folder carries one version everywhere (the build's, from
 # project(VERSION)): in the meta patch, the README and every help patch's
-# "updated for" line; holds both names of every plug-in, a help patch for
-# every class and abstraction, the licence; and no patch in it quits Pd.
-#   check_folder.sh LIBDIR SOURCEDIR VERSION CLASS...
+# "updated for" line; holds every plug-in under each of its names (NAMES:
+# the endings, with "," between, ".linux-amd64-32.so,.l_amd64" for Pd,
+# ".linux-amd64-64.so" for Pd64), a help patch for every class and
+# abstraction, the licence; and no patch in it quits Pd.
+#   check_folder.sh LIBDIR SOURCEDIR VERSION NAMES CLASS...
 set -eu
-lib=$1 src=$2 version=$3
-shift 3
+lib=$1 src=$2 version=$3 names=$(echo "$4" | tr , ' ')
+shift 4
 fail=0
 meta=$lib/quirnel-meta.pd
 for line in "NAME quirnel" "VERSION $version" "LICENSE BSD-3-Clause" "AUTHOR " "DESCRIPTION "; do
@@ -23,8 +25,8 @@ for h in "$lib"/*-help.pd; do
   [ -z "$others" ] || { echo "$(basename "$h"): $others"; fail=1; }
 done
 for cls in "$@"; do
-  for f in "$cls.l_amd64" "$cls.linux-amd64-32.so" "$cls-help.pd"; do
-    [ -f "$lib/$f" ] || { echo "folder lacks $f"; fail=1; }
+  for f in $names -help.pd; do
+    [ -f "$lib/$cls$f" ] || { echo "folder lacks $cls$f"; fail=1; }
   done
 done
 for a in "$src"/abstractions/*.pd; do

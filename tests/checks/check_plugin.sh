@@ -1,9 +1,15 @@
 #!/bin/sh
 # A plug-in needs nothing but the C runtime and the calls that the host
 # provides, and shows the host nothing but its setup entry.
+#   check_plugin.sh PLUGIN ENTRY HOSTCALLS.def
+# HOSTCALLS.def: the host calls the plug-ins may make (windows/pd.def, or
+# the build's Pd64 list, where class_new64 stands for class_new: a plug-in
+# for Pd64 must not ask for the 32-bit class_new, nor one for Pd the
+# other way round).
 set -eu
 plugin=$1
 entry=$2
+def=$3
 fail=0
 
 needed=$(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
@@ -21,10 +27,7 @@ fi
 
 # Undefined symbols: versioned ones come from the C runtime, the rest must
 # be host calls.
-host="class_new class_addbang class_doaddfloat class_addlist class_addmethod gensym pd_new
-outlet_new outlet_float outlet_bang outlet_list outlet_anything atom_getfloat atom_getfloatarg
-post pd_error clock_new clock_free clock_delay clock_unset clock_getlogicaltime
-clock_gettimesince inlet_new canvas_getcurrent canvas_makefilename sys_fopen sys_fclose"
+host=$(awk 'f && NF { print $1 } /^EXPORTS/ { f = 1 }' "$def")
 for sym in $(nm -D --undefined-only "$plugin" | awk '$1 != "w" {print $2}'); do
   case $sym in
     *@GLIBC_*) continue ;;
@@ -33,5 +36,9 @@ for sym in $(nm -D --undefined-only "$plugin" | awk '$1 != "w" {print $2}'); do
   for h in $host; do [ "$sym" = "$h" ] && found=1; done
   if [ $found = 0 ]; then echo "$plugin takes $sym from outside the host and the C runtime"; fail=1; fi
 done
+# the class is made by the call of its own float size
+class_new=$(echo "$host" | grep '^class_new')
+nm -D --undefined-only "$plugin" | awk '{print $2}' | grep -qx "$class_new" \
+  || { echo "$plugin does not call $class_new"; fail=1; }
 [ $fail = 0 ] && echo "$plugin: needs ${needed:-nothing}, exports $exported"
 exit $fail

@@ -4,12 +4,19 @@
 # named in ABSDIR, finding them through [declare -path quirnel] alone.
 # Fails on "couldn't create" or any error line, and unless each class was
 # loaded from LIBDIR.
-#   open_library.sh HOMEDIR LIBDIR ABSDIR
+# PD is the Pd that opens it (pd, the one on the PATH, at first) and ENDING
+# the name ending of the plug-ins it must load (.l_amd64 for Debian's Pd
+# 0.53, .linux-amd64-64.so for Pd64). Every help patch of the folder that is
+# not an abstraction's is a class's: each class must be loaded under that
+# name, so that a plug-in missing from the folder fails the check.
+#   open_library.sh HOMEDIR LIBDIR ABSDIR [PD ENDING]
 set -eu
-home=$1 lib=$2 absdir=$3
+home=$1 lib=$2 absdir=$3 pd=${4:-pd} ending=${5:-.l_amd64}
+command -v "$pd" >/dev/null || { echo "no Pd to open the folder in: $pd"; exit 1; }
 patch=$(mktemp -d)/uses-quirnel.pd
-classes=$(cd "$lib" && ls *.l_amd64 | sed 's/\.l_amd64$//')
 abstractions=$( [ -d "$absdir" ] && cd "$absdir" && ls *.pd 2>/dev/null | sed 's/\.pd$//' || true)
+classes=$(cd "$lib" && ls *-help.pd | sed 's/-help\.pd$//' | grep -v -x -F "${abstractions:-/}")
+[ -n "$classes" ] || { echo "no class's help patch in $lib"; exit 1; }
 root=$(cd "$(dirname "$0")/../.." && pwd)
 PYTHONPATH=$root/tools python3 - "$patch" $classes $abstractions <<'PY'
 import sys, pdpatch
@@ -19,7 +26,7 @@ for name in ["declare -path quirnel"] + sys.argv[2:]:
     top.obj(name)
 top.layout().save(sys.argv[1])
 PY
-out=$(HOME=$home timeout -k 5 60 pd -nogui -batch -noprefs -verbose -stderr -open "$patch" \
+out=$(HOME=$home timeout -k 5 60 "$pd" -nogui -batch -noprefs -verbose -stderr -open "$patch" \
       -send "pd quit" 2>&1 </dev/null) || { echo "$out"; echo "pd failed on $patch"; exit 1; }
 out=$(echo "$out" | sed 's|//*|/|g')
 echo "$out" | grep -v "and failed"
@@ -28,13 +35,13 @@ if echo "$out" | grep -E -i "error|couldn't create|bad arguments|no method" >/de
   echo "error lines while creating the library's objects"; fail=1
 fi
 for cls in $classes; do
-  echo "$out" | grep -F "$lib/$cls." | grep -q "and succeeded" \
-    || { echo "$cls was not loaded from $lib"; fail=1; }
+  echo "$out" | grep -F "$lib/$cls$ending" | grep -q "and succeeded" \
+    || { echo "$cls was not loaded from $lib as $cls$ending"; fail=1; }
 done
 for name in $abstractions; do
   echo "$out" | grep -F "$lib/$name.pd" | grep -q "and succeeded" \
     || { echo "abstraction $name was not loaded from $lib"; fail=1; }
 done
-[ $fail = 0 ] && echo "created from $lib:" $classes $abstractions
+[ $fail = 0 ] && echo "created in $pd from $lib:" $classes $abstractions
 rm -rf "$(dirname "$patch")"
 exit $fail

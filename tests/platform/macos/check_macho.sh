@@ -2,7 +2,7 @@
 # A macOS plug-in is one fat Mach-O file with an Apple Silicon and an Intel
 # slice, each a dynamic library for macOS MINOS and later that shows Pd
 # nothing but its setup entry, takes from Pd only the calls of our list
-# (windows/pd.def), looked up by name when Pd loads it, and needs no
+# (windows/pd.def, or the Pd64 list), looked up by name when Pd loads it, and needs no
 # library but the system's libSystem. The Apple Silicon slice carries an
 # ad-hoc signature that matches its code (check_signature.sh), and neither
 # slice has a fused multiply-add (../check_no_fma.sh).

@@ -1,8 +1,9 @@
 #!/bin/sh
 # A Windows plug-in shows the host nothing but its setup entry, takes from
-# "pd.dll" only calls of our import list (windows/pd.def), and needs no DLL
-# beyond pd.dll, the C runtime and the system's kernel32: a user installs
-# nothing but the plug-in.
+# the host's DLL (pd.dll, Pd64's pd64.dll: the LIBRARY line of the list)
+# only calls of our import list (windows/pd.def, or the build's Pd64 list),
+# and needs no DLL beyond that one, the C runtime and the system's
+# kernel32: a user installs nothing but the plug-in.
 #   check_dll.sh OBJDUMP PLUGIN.dll ENTRY pd.def
 set -eu
 objdump=$1
@@ -11,6 +12,7 @@ entry=$3
 def=$4
 fail=0
 name=$(basename "$dll")
+pd=$(awk '$1 == "LIBRARY" { print tolower($2) }' "$def")
 
 table=$("$objdump" -p "$dll")
 
@@ -27,19 +29,19 @@ imports=$(printf '%s\n' "$table" | awk '
 dlls=$(printf '%s\n' "$imports" | awk '{print $1}' | sort -u)
 for lib in $dlls; do
   case $(printf '%s' "$lib" | tr 'A-Z' 'a-z') in
-    pd.dll | kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) ;;
+    "$pd" | kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-crt-*.dll) ;;
     *) echo "$name needs $lib"; fail=1 ;;
   esac
 done
 
 listed=$(awk 'f && NF { print $1 } /^EXPORTS/ { f = 1 }' "$def")
-host=$(printf '%s\n' "$imports" | awk 'tolower($1) == "pd.dll" && $2 != "-" {print $2}' | sort -u)
+host=$(printf '%s\n' "$imports" | awk -v pd="$pd" 'tolower($1) == pd && $2 != "-" {print $2}' | sort -u)
 if [ -z "$host" ]; then
-  echo "$name imports nothing from pd.dll"; fail=1
+  echo "$name imports nothing from $pd"; fail=1
 fi
 for sym in $host; do
   if ! printf '%s\n' "$listed" | grep -qx "$sym"; then
-    echo "$name takes $sym from pd.dll, which windows/pd.def does not list"; fail=1
+    echo "$name takes $sym from $pd, which $(basename "$def") does not list"; fail=1
   fi
 done
 
@@ -51,5 +53,5 @@ if [ "$exported" != "$entry" ]; then
   echo "$name exports: $(echo $exported) (expected only $entry)"; fail=1
 fi
 
-[ $fail = 0 ] && echo "$name: needs $(echo $dlls), from pd.dll: $(echo $host); exports $exported"
+[ $fail = 0 ] && echo "$name: needs $(echo $dlls), from $pd: $(echo $host); exports $exported"
 exit $fail
