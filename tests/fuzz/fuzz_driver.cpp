@@ -3,6 +3,8 @@
 // header for the rules).
 #include "fuzz_driver.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,6 +215,22 @@ std::vector<Slot> outlet_slots(const Target &t, const t_object *x) {
     return slots;
 }
 
+// A number that Pd's 32-bit float holds as it is: in Pd64 too every class
+// sends only such numbers, the answers it sends in Pd.
+bool pd_float(t_float v) {
+    if (std::isnan(v) || std::isinf(v))
+        return true;
+    return std::fabs(v) <= FLT_MAX && static_cast<t_float>(static_cast<float>(v)) == v;
+}
+
+bool sends_pd_floats(const std::vector<rhost::Event> &sent) {
+    for (const rhost::Event &e : sent)
+        for (t_float v : e.values)
+            if (!pd_float(v))
+                return false;
+    return true;
+}
+
 }  // namespace
 
 size_t count(const std::vector<rhost::Event> &sent, rhost::Kind kind, int outlet) {
@@ -303,6 +321,8 @@ int run(const Target &t, const uint8_t *data, size_t size) {
             broken(t, "the method allocated", describe(s, argc, argv), m);
         if (std::memcmp(idle.bytes.data(), idle.x, t.record_size) != 0)
             broken(t, "the idle object changed", describe(s, argc, argv), m);
+        if (!sends_pd_floats(rhost::events()))
+            broken(t, "a number was sent that a 32-bit float does not hold", describe(s, argc, argv), m);
         if (const char *why = t.within_limits(x, rhost::events()))
             broken(t, why, describe(s, argc, argv), m);
         rhost::clear();

@@ -14,6 +14,8 @@
 //   - the method allocated nothing (counted on the fuzzing thread only);
 //   - a second object of the class, made once and sent nothing, is unchanged
 //     byte for byte;
+//   - every number it sent is one that a 32-bit float holds (in Pd64 too
+//     the classes send what they send in Pd);
 //   - what the message sent stays within the class's documented limits.
 // The objects compute in Pd's float mode (subnormals flushed to zero).
 // A broken rule aborts with a line that says which, so that libFuzzer keeps
