@@ -3,8 +3,10 @@
 #   QUIRNEL_PLUGIN_SUFFIX    the plug-in's name in the build folder, where
 #                            the tests load it with "pd -path BUILD"
 #   QUIRNEL_FOLDER_SUFFIXES  its names in the library folder
-#   QUIRNEL_PD_DLL, QUIRNEL_PD_DEF   Windows: the host's DLL, the list of
-#                            the host calls that its import library names
+#   QUIRNEL_PD_DEF           the host calls the plug-ins may make, which
+#                            the link checks of every platform read
+#   QUIRNEL_PD_DLL (_NAME)   Windows: the host's DLL (without .dll), which
+#                            the import library made from that list names
 # Pd's newer extended name is NAME.OS-CPU-FLOATSIZE.EXT. Pd 0.53 and
 # earlier look only for the older names (.l_amd64, .m_amd64, .pd_linux,
 # .dll, .d_fat). Pd64 looks only for the extended name of its own float
@@ -29,8 +31,9 @@ if(WIN32)
   set(quirnel_legacy ".m_${quirnel_cpu}")
   set(quirnel_build_name ".dll")
 elseif(APPLE)
-  # One fat file for both kinds of Mac (see cmake/zig-macos.cmake): Pd's
-  # processor name for it is "fat".
+  # One fat file for both kinds of Mac (see cmake/zig-macos.cmake): in the
+  # extended scheme "fat" stands in the place of the processor (no Pd for
+  # macOS can run here to confirm it: see the README's Platforms).
   set(quirnel_extended ".darwin-fat-${QUIRNEL_FLOATSIZE}.so")
   set(quirnel_legacy ".d_fat")
   set(quirnel_build_name ".d_fat")
@@ -55,14 +58,18 @@ endif()
 
 # The host calls the plug-ins make (windows/pd.def), as the Pd of this
 # float size provides them: Pd64 names class_new class_new64, and on
-# Windows its calls come from pd64.dll. The Linux and macOS checks read
-# the same list.
+# Windows its calls come from pd64.dll, the library of pd64.exe, as Pd's
+# from pd.dll (not run here: see the README's Platforms). The Linux and
+# macOS checks read the same list.
 if(QUIRNEL_FLOATSIZE EQUAL 64)
   set(QUIRNEL_PD_DLL pd64.dll)
   set(QUIRNEL_PD_DEF ${CMAKE_BINARY_DIR}/pd64.def)
   file(READ ${CMAKE_SOURCE_DIR}/windows/pd.def quirnel_def)
   string(REGEX REPLACE "\nLIBRARY pd\\.dll\n" "\nLIBRARY pd64.dll\n" quirnel_def "${quirnel_def}")
   string(REGEX REPLACE "\n    class_new\n" "\n    class_new64\n" quirnel_def "${quirnel_def}")
+  if(NOT quirnel_def MATCHES "\nLIBRARY pd64\.dll\n.*\n    class_new64\n")
+    message(FATAL_ERROR "windows/pd.def: no line \"LIBRARY pd.dll\" or \"    class_new\" to make Pd64's list from")
+  endif()
   # written only when it changes, so that nothing is rebuilt for nothing
   file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/pd64.def "${quirnel_def}")
   configure_file(${CMAKE_BINARY_DIR}/CMakeFiles/pd64.def ${QUIRNEL_PD_DEF} COPYONLY)
@@ -70,3 +77,4 @@ else()
   set(QUIRNEL_PD_DLL pd.dll)
   set(QUIRNEL_PD_DEF ${CMAKE_SOURCE_DIR}/windows/pd.def)
 endif()
+get_filename_component(QUIRNEL_PD_DLL_NAME ${QUIRNEL_PD_DLL} NAME_WE)

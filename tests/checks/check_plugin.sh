@@ -1,15 +1,15 @@
 #!/bin/sh
 # A plug-in needs nothing but the C runtime and the calls that the host
 # provides, and shows the host nothing but its setup entry.
-#   check_plugin.sh PLUGIN ENTRY HOSTCALLS.def
-# HOSTCALLS.def: the host calls the plug-ins may make (windows/pd.def, or
-# the build's Pd64 list, where class_new64 stands for class_new: a plug-in
-# for Pd64 must not ask for the 32-bit class_new, nor one for Pd the
-# other way round).
+#   check_plugin.sh PLUGIN ENTRY [HOSTCALLS.def]
+# HOSTCALLS.def: the host calls the plug-ins may make (windows/pd.def, the
+# default, or the build's Pd64 list, where class_new64 stands for
+# class_new: a plug-in for Pd64 must not ask for the 32-bit class_new, nor
+# one for Pd the other way round).
 set -eu
 plugin=$1
 entry=$2
-def=$3
+def=${3:-$(dirname "$0")/../../windows/pd.def}
 fail=0
 
 needed=$(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
