@@ -47,10 +47,16 @@ const t_float kHostile[] = {
     64.0f,
     128.0f,
     1024.0f,
+};
+constexpr size_t kHostiles = sizeof kHostile / sizeof kHostile[0];
+
 #if PD_FLOATSIZE == 64
-    // numbers of Pd64 that a 32-bit float does not hold: beyond its range
-    // (infinite in Pd), below it (0 in Pd), between its whole numbers, a
-    // double's own subnormal and the ends of its range
+// Numbers of Pd64 that a 32-bit float does not hold: beyond its range
+// (infinite in Pd), below it (0 in Pd), between its whole numbers, a
+// double's own subnormal and the ends of its range. The highest kind bytes
+// draw them, so that every other byte (and each seed of the corpus) means
+// what it means in Pd.
+const t_float kDoubleOnly[] = {
     1e39,
     -1e39,
     1e-39,
@@ -63,9 +69,11 @@ const t_float kHostile[] = {
     1.7976931348623157e308,
     -1.7976931348623157e308,
     1e300,
-#endif
 };
-constexpr size_t kHostiles = sizeof kHostile / sizeof kHostile[0];
+constexpr size_t kDoubles = sizeof kDoubleOnly / sizeof kDoubleOnly[0];
+constexpr unsigned kAnyDoubleByte = 255;   // the next 8 bytes: any double
+constexpr unsigned kFirstDoubleByte = kAnyDoubleByte - kDoubles;
+#endif
 
 // Past the table: random bits, a small whole number, a time in half ms,
 // a symbol.
@@ -93,23 +101,32 @@ private:
 
 t_atom read_atom(Reader &r) {
     t_atom a;
-    const size_t kind = r.byte() % kAtomKinds;
+    const uint8_t byte = r.byte();
+#if PD_FLOATSIZE == 64
+    if (byte == kAnyDoubleByte) {
+        const uint64_t high = r.word(4);
+        const uint64_t bits = high << 32 | r.word(4);
+        t_float f;
+        std::memcpy(&f, &bits, sizeof f);
+        SETFLOAT(&a, f);
+        return a;
+    }
+    if (byte >= kFirstDoubleByte) {
+        SETFLOAT(&a, kDoubleOnly[byte - kFirstDoubleByte]);
+        return a;
+    }
+#endif
+    const size_t kind = byte % kAtomKinds;
     if (kind < kHostiles) {
         SETFLOAT(&a, kHostile[kind]);
         return a;
     }
     switch (kind - kHostiles) {
     case 0: {
-        // any bits of the host's float: in Pd64 any double
-        t_float f;
-        if constexpr (sizeof(t_float) == sizeof(uint64_t)) {
-            const uint64_t high = r.word(4);
-            const uint64_t bits = high << 32 | r.word(4);
-            std::memcpy(&f, &bits, sizeof f);
-        } else {
-            const uint32_t bits = r.word(4);
-            std::memcpy(&f, &bits, sizeof f);
-        }
+        // any bits of a 32-bit float (in Pd64 widened, exactly)
+        const uint32_t bits = r.word(4);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
         SETFLOAT(&a, f);
         break;
     }
