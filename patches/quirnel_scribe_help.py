@@ -68,6 +68,10 @@ ARGUMENTS = [
     "then pairs (notes, value) - beats of your own that fill the bar: [quirnel_scribe 120 7 8 2 4 3 8 2 8 2 8] "
     "counts 3+2+2 eighths. Then 'pickup N D' - a pickup bar: [quirnel_scribe 100 3 4 2 4 pickup 1 4].",
 ]
+PD64 = [
+    "In Pd64 it writes the same as in Pd: each number is read as Pd reads it (beyond 3.4e+38 infinite, "
+    "nearer 0 than 1.2e-38 as 0, 2^24+1 as 2^24), it decides in the same doubles as in Pd and its values go out as 32-bit floats.",
+]
 MW = 44                 # the phrases' messages, in characters
 PHRASE_COLUMNS = (20, 350)
 X2 = 680                # the right column
@@ -148,7 +152,8 @@ def reference(cv):
         ref.text("- writes what is played as a musician would: reference", width=70, at=(130, 10))
         return 28
     R.reference(cv, (20, 20, WIDTH, 700), (WIDTH - 120, 14), title,
-                [("INLET:", INLET), ("OUTLETS:", OUTLETS), ("ARGUMENTS:", ARGUMENTS)], 165, WIDTH - 40)
+                [("INLET:", INLET), ("OUTLETS:", OUTLETS), ("ARGUMENTS:", ARGUMENTS),
+                 ("PD64:", PD64)], 165, WIDTH - 40)
 
 
 def see_also(cv, y):

@@ -444,7 +444,7 @@ bool bar_line_just_drawn(const t_quirnel_counter *x) { return x->barlast != 0; }
 t_float32 number(t_float32 f) { return quirnel::is_nan(f) ? 0 : unsubnormal(f); }
 
 // Positions and spacings must stay finite: an infinite one reads as 0 too.
-t_float32 finite(t_float32 f) { return quirnel::is_finite(f) ? unsubnormal(f) : 0; }
+t_float32 finite_or_0(t_float32 f) { return quirnel::is_finite(f) ? unsubnormal(f) : 0; }
 
 t_float32 barlength(t_float32 numerator, t_float32 denominator) {
     return numerator * (k64thsPerWhole / denominator);
@@ -996,14 +996,14 @@ static void quirnel_counter_reset(t_quirnel_counter *x, t_floatarg) {
 
 static void quirnel_counter_offset(t_quirnel_counter *x, t_floatarg pd_f) {
     t_float32 f = quirnel::in(pd_f);
-    f = finite(f);
+    f = finite_or_0(f);
     x->offset = f == 0 ? x->initoffset : x->offset + f;
 }
 
 // New spacing from here on; what is placed stays where it is.
 static void quirnel_counter_hdsq(t_quirnel_counter *x, t_floatarg pd_f) {
     t_float32 f = quirnel::in(pd_f);
-    f = finite(f);
+    f = finite_or_0(f);
     x->offset = x->offset + x->allcount * x->allstep;
     x->allcount = 0;
     x->allstep = f != 0 ? f : kDefaultSpacing;

@@ -74,6 +74,10 @@ constexpr const char *kCounterValues[] = {
 // The most values of one (a hairpin: five).
 constexpr int kMaxValues = 8;
 
+// In Pd64 the numbers of "args" go back for the view's counter as Pd reads
+// them, copied: at most this many (the counter reads five).
+constexpr int kMaxCounterArgs = 256;
+
 // The flood guard: at most this many drawn elements leave in one logical
 // time; what is held back is drawn with the page once the moment is over.
 // A page holds at most lay::kMaxDrawn, so the page drawn again fits.
@@ -335,7 +339,15 @@ void quirnel_engrave_args(t_quirnel_engrave *x, t_symbol *, int argc, t_atom *ar
         set_view(x, v);
     else
         lay::relayout(x->layout, x->score, drawer(x));
-    outlet_anything(x->draw, gensym("counter"), count, argv + numbers);
+    if constexpr (sizeof(t_float) == sizeof(quirnel::t_float32)) {
+        outlet_anything(x->draw, gensym("counter"), count, argv + numbers);
+    } else {
+        t_atom back[kMaxCounterArgs];
+        const int n = count < kMaxCounterArgs ? count : kMaxCounterArgs;
+        for (int i = 0; i < n; ++i)
+            SETFLOAT(&back[i], quirnel::in(argv[numbers + i].a_w.w_float));
+        outlet_anything(x->draw, gensym("counter"), n, back);
+    }
 }
 
 // bang: the live page drawn again (as a view does after loading)

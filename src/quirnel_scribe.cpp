@@ -168,7 +168,7 @@ void quirnel_scribe_list(t_quirnel_scribe *x, t_symbol *, int argc, t_atom *argv
 
 void quirnel_scribe_float(t_quirnel_scribe *x, t_float f) {
     pd_error(x, "quirnel_scribe: %g: a note is 'pitch velocity' or 'pitch velocity onset-ms length-ms'",
-             static_cast<double>(f));
+             static_cast<double>(quirnel::in(f)));
 }
 
 void quirnel_scribe_tempo(t_quirnel_scribe *x, t_symbol *, int argc, t_atom *argv) {

@@ -3,6 +3,8 @@
 // header for the rules).
 #include "fuzz_driver.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,31 @@ const t_float kHostile[] = {
 };
 constexpr size_t kHostiles = sizeof kHostile / sizeof kHostile[0];
 
+#if PD_FLOATSIZE == 64
+// Numbers of Pd64 that a 32-bit float does not hold: beyond its range
+// (infinite in Pd), below it (0 in Pd), between its whole numbers, a
+// double's own subnormal and the ends of its range. The highest kind bytes
+// draw them, so that every other byte (and each seed of the corpus) means
+// what it means in Pd.
+const t_float kDoubleOnly[] = {
+    1e39,
+    -1e39,
+    1e-39,
+    -1e-39,
+    16777217.0,
+    0.1,
+    3.40282356e38,           // rounds to the largest float
+    3.4028235677973366e38,   // half a step past it: rounds to infinity
+    4.9e-324,
+    1.7976931348623157e308,
+    -1.7976931348623157e308,
+    1e300,
+};
+constexpr size_t kDoubles = sizeof kDoubleOnly / sizeof kDoubleOnly[0];
+constexpr unsigned kAnyDoubleByte = 255;   // the next 8 bytes: any double
+constexpr unsigned kFirstDoubleByte = kAnyDoubleByte - kDoubles;
+#endif
+
 // Past the table: random bits, a small whole number, a time in half ms,
 // a symbol.
 constexpr size_t kAtomKinds = kHostiles + 4;
@@ -74,15 +101,31 @@ private:
 
 t_atom read_atom(Reader &r) {
     t_atom a;
-    const size_t kind = r.byte() % kAtomKinds;
+    const uint8_t byte = r.byte();
+#if PD_FLOATSIZE == 64
+    if (byte == kAnyDoubleByte) {
+        const uint64_t high = r.word(4);
+        const uint64_t bits = high << 32 | r.word(4);
+        t_float f;
+        std::memcpy(&f, &bits, sizeof f);
+        SETFLOAT(&a, f);
+        return a;
+    }
+    if (byte >= kFirstDoubleByte) {
+        SETFLOAT(&a, kDoubleOnly[byte - kFirstDoubleByte]);
+        return a;
+    }
+#endif
+    const size_t kind = byte % kAtomKinds;
     if (kind < kHostiles) {
         SETFLOAT(&a, kHostile[kind]);
         return a;
     }
     switch (kind - kHostiles) {
     case 0: {
+        // any bits of a 32-bit float (in Pd64 widened, exactly)
         const uint32_t bits = r.word(4);
-        t_float f;
+        float f;
         std::memcpy(&f, &bits, sizeof f);
         SETFLOAT(&a, f);
         break;
@@ -189,6 +232,22 @@ std::vector<Slot> outlet_slots(const Target &t, const t_object *x) {
     return slots;
 }
 
+// A number that Pd's 32-bit float holds as it is: in Pd64 too every class
+// sends only such numbers, the answers it sends in Pd.
+bool pd_float(t_float v) {
+    if (std::isnan(v) || std::isinf(v))
+        return true;
+    return std::fabs(v) <= FLT_MAX && static_cast<t_float>(static_cast<float>(v)) == v;
+}
+
+bool sends_pd_floats(const std::vector<rhost::Event> &sent) {
+    for (const rhost::Event &e : sent)
+        for (t_float v : e.values)
+            if (!pd_float(v))
+                return false;
+    return true;
+}
+
 }  // namespace
 
 size_t count(const std::vector<rhost::Event> &sent, rhost::Kind kind, int outlet) {
@@ -279,6 +338,8 @@ int run(const Target &t, const uint8_t *data, size_t size) {
             broken(t, "the method allocated", describe(s, argc, argv), m);
         if (std::memcmp(idle.bytes.data(), idle.x, t.record_size) != 0)
             broken(t, "the idle object changed", describe(s, argc, argv), m);
+        if (!sends_pd_floats(rhost::events()))
+            broken(t, "a number was sent that a 32-bit float does not hold", describe(s, argc, argv), m);
         if (const char *why = t.within_limits(x, rhost::events()))
             broken(t, why, describe(s, argc, argv), m);
         rhost::clear();

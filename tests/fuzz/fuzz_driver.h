@@ -5,7 +5,9 @@
 // An input is read as creation arguments (0 to 4 atoms) and up to 64
 // messages, each with a selector from the class's own method table (or
 // "list", or one the class does not know) and 0 to 6 atoms drawn from a
-// table of hostile values, random bits, small numbers, times and symbols.
+// table of hostile values, random bits, small numbers, times and symbols;
+// in a Pd64 build also numbers that only a double holds (1e39, 1e-39,
+// 16777217, a double's subnormals and ends) and any double.
 // A class with clocks also gets "quirnel_wait MS": logical time moves on
 // by its first atom (0 when it is no number or below 0, at most the
 // target's longest wait), and the clocks due fire.
@@ -14,6 +16,8 @@
 //   - the method allocated nothing (counted on the fuzzing thread only);
 //   - a second object of the class, made once and sent nothing, is unchanged
 //     byte for byte;
+//   - every number it sent is one that a 32-bit float holds (in Pd64 too
+//     the classes send what they send in Pd);
 //   - what the message sent stays within the class's documented limits.
 // The objects compute in Pd's float mode (subnormals flushed to zero).
 // A broken rule aborts with a line that says which, so that libFuzzer keeps
