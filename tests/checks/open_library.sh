@@ -4,14 +4,16 @@
 # named in ABSDIR, finding them through [declare -path quirnel] alone.
 # Fails on "couldn't create" or any error line, and unless each class was
 # loaded from LIBDIR.
-# PD is the Pd that opens it (pd, the one on the PATH, at first) and ENDING
-# the name ending of the plug-ins it must load (.l_amd64 for Debian's Pd
-# 0.53, .linux-amd64-64.so for Pd64). Every help patch of the folder that is
-# not an abstraction's is a class's: each class must be loaded under that
-# name, so that a plug-in missing from the folder fails the check.
-#   open_library.sh HOMEDIR LIBDIR ABSDIR [PD ENDING]
+# PD is the Pd that opens it (pd, the one on the PATH, at first) and
+# ENDINGS the name endings of the plug-ins it may load (a 32-bit Pd's by
+# default: .l_amd64, which Debian's Pd 0.53 takes, or .linux-amd64-32.so,
+# which Pd 0.54 and later take first; .linux-amd64-64.so for Pd64). Every
+# help patch of the folder that is not an abstraction's is a class's: each
+# class must be loaded under one of those names, so that a plug-in missing
+# from the folder fails the check.
+#   open_library.sh HOMEDIR LIBDIR ABSDIR [PD "ENDING..."]
 set -eu
-home=$1 lib=$2 absdir=$3 pd=${4:-pd} ending=${5:-.l_amd64}
+home=$1 lib=$2 absdir=$3 pd=${4:-pd} endings=${5:-.l_amd64 .linux-amd64-32.so}
 command -v "$pd" >/dev/null || { echo "no Pd to open the folder in: $pd"; exit 1; }
 patch=$(mktemp -d)/uses-quirnel.pd
 abstractions=$( [ -d "$absdir" ] && cd "$absdir" && ls *.pd 2>/dev/null | sed 's/\.pd$//' || true)
@@ -35,8 +37,11 @@ if echo "$out" | grep -E -i "error|couldn't create|bad arguments|no method" >/de
   echo "error lines while creating the library's objects"; fail=1
 fi
 for cls in $classes; do
-  echo "$out" | grep -F "$lib/$cls$ending" | grep -q "and succeeded" \
-    || { echo "$cls was not loaded from $lib as $cls$ending"; fail=1; }
+  loaded=""
+  for ending in $endings; do
+    echo "$out" | grep -F "$lib/$cls$ending" | grep -q "and succeeded" && loaded=yes
+  done
+  [ -n "$loaded" ] || { echo "$cls was not loaded from $lib as $cls with one of: $endings"; fail=1; }
 done
 for name in $abstractions; do
   echo "$out" | grep -F "$lib/$name.pd" | grep -q "and succeeded" \
