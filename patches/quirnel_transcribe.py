@@ -34,7 +34,7 @@ def build():
     top.obj("outlet", view, at=(120, 520))
     top.text("score stream", width=12, at=(170, 520))
     top.text("the score view draws on the page above: this abstraction shows it where it is placed "
-             "(graph on parent)", width=60, at=(300, 520))
+             "(graph on parent)", width=110, at=(300, 520))
     notes_in = top.obj("inlet", at=(800, 40))
     top.text("notes: 'pitch velocity' or 'pitch velocity onset-ms length-ms' - settings: tempo meter pickup "
              "plimit dlimit chordwin restmin - start flush reset - write FILE, key N, page N/prev/next/last, end",
